@@ -1,0 +1,21 @@
+#include "LstmKernels.h"
+
+namespace lstm_kernels_sse { extern const LstmKernels kernels; }
+namespace lstm_kernels_avx2 { extern const LstmKernels kernels; }
+
+const LstmKernels& LstmKernels::sse()
+{
+    return lstm_kernels_sse::kernels;
+}
+
+const LstmKernels* LstmKernels::avx2()
+{
+    static const bool supported = __builtin_cpu_supports ("avx2");
+    return supported ? &lstm_kernels_avx2::kernels : nullptr;
+}
+
+const LstmKernels& LstmKernels::best()
+{
+    static const LstmKernels& chosen = avx2() != nullptr ? *avx2() : sse();
+    return chosen;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "LSTMNetwork.h"
+
+// Where the two-input form's conditioning value starts and how it moves across one block.
+struct ConditioningRamp
+{
+    float start = 0.0f;  // value before the block (the previous call's param)
+    float step = 0.0f;   // per-sample increment when ramping
+    bool ramping = false;
+    float target = 0.0f; // value used for every sample when not ramping
+};
+
+// Runs a network over a block of samples, one set of functions per instruction set. Every set keeps the
+// same order of operations, so all of them give bit-identical results; only the lane width differs.
+// Real-time safe: no allocation, no locks, no calls out.
+struct LstmKernels
+{
+    using SingleRunner = void (*) (LSTMNetwork<1>& net, const float* in, float* out, int n);
+    using ConditionedRunner = void (*) (LSTMNetwork<2>& net, float* condInput, const float* in, float* out,
+                                        int n, const ConditioningRamp& ramp);
+
+    const char* name;
+    SingleRunner runSingle;
+    ConditionedRunner runConditioned;
+
+    // Four-lane SSE: the x86-64 baseline, always available.
+    static const LstmKernels& sse();
+    // Eight-lane AVX2, or nullptr when this CPU lacks it.
+    static const LstmKernels* avx2();
+    // The widest set this CPU runs; chosen once.
+    static const LstmKernels& best();
+};

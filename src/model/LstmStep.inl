@@ -1,0 +1,204 @@
+// The network step, written once over a vector type V (lanes, load, store, arithmetic, masks) and
+// included inside one namespace per instruction set, so each copy is compiled for its own ISA and never
+// shared across them by the linker. Every product and sum is a separate rounded operation in the order
+// the network defines; the lane width only changes how many units are computed side by side.
+// Expects <immintrin.h>, LSTMNetwork.h and LstmKernels.h to be included before it.
+
+template <class V>
+struct Step
+{
+    using T = typename V::T;
+    static constexpr int lanes = V::lanes;
+    static constexpr int hidden = 40;
+    static constexpr int perGate = hidden / lanes;
+
+    // exp(x) for -88.37626 < x < 88.37626: 2^m times a polynomial in the remainder.
+    static T expApprox (T x)
+    {
+        const auto mInt = V::roundToInt (V::mul (x, V::set (1.442695f)));
+        const T m = V::toFloat (mInt);
+        const T r = V::add (V::add (V::mul (m, V::set (-0.693359375f)), x), V::mul (m, V::set (0.00021219444f)));
+        T s = V::add (V::mul (V::set (0.0013997796f), r), V::set (0.008395563f));
+        s = V::add (V::mul (s, r), V::set (0.0416654f));
+        s = V::add (V::mul (s, r), V::set (0.16666277f));
+        s = V::add (V::mul (s, r), V::set (0.5f));
+        const T q = V::add (V::add (V::mul (V::mul (r, r), s), r), V::set (1.0f));
+        return V::mul (V::powerOfTwo (mInt), q);
+    }
+
+    static T sigmoid (T z)
+    {
+        const T limit = V::set (88.37626f);
+        const T one = V::set (1.0f);
+        const T value = V::div (one, V::add (expApprox (V::negate (z)), one));
+        const T high = V::select (V::greaterOrEqual (z, limit), one, value);
+        return V::select (V::lessOrEqual (z, V::negate (limit)), V::zero(), high);
+    }
+
+    static T tanh (T z)
+    {
+        const T a = V::abs (z);
+        const T small = V::less (a, V::set (0.625f));
+
+        const T w = V::mul (a, a);
+        T p = V::add (V::mul (V::set (-0.0057049887f), w), V::set (0.020639088f));
+        p = V::add (V::mul (p, w), V::set (-0.053739715f));
+        p = V::add (V::mul (p, w), V::set (0.13331442f));
+        p = V::add (V::mul (p, w), V::set (-0.3333328f));
+        T t = V::add (V::mul (V::mul (p, w), a), a);
+
+        if (! V::allSet (small)) // skipping the exponential when every lane is small changes no result
+        {
+            const T one = V::set (1.0f);
+            const T u = V::add (a, a);
+            const T v = V::div (one, V::add (expApprox (u), one));
+            T large = V::sub (one, V::add (v, v));
+            large = V::select (V::greaterOrEqual (u, V::set (88.37626f)), one, large);
+            t = V::select (small, t, large);
+        }
+        return V::copySign (t, z);
+    }
+
+    // Gates whose recurrent sums are formed in one pass: enough independent running sums to hide the
+    // adder's latency without running out of registers.
+    static constexpr int gatesPerPass = perGate >= 10 ? 1 : 2;
+
+    // Recurrent sums R_q[j] for gates first .. first + gatesPerPass - 1, hidden units added in order 0..39.
+    template <int N>
+    static void recurrentSums (const LSTMNetwork<N>& net, int first, T (&sum)[gatesPerPass][perGate])
+    {
+        for (auto& gate : sum)
+            for (auto& s : gate)
+                s = V::zero();
+        for (int k = 0; k < hidden; ++k)
+        {
+            const T h = V::set (net.hidden_state[k]);
+            for (int g = 0; g < gatesPerPass; ++g)
+            {
+                const float* u = net.recurrent_weights + LSTMNetwork<N>::recurrentIndex (first + g, k, 0);
+                for (int v = 0; v < perGate; ++v)
+                    sum[g][v] = V::add (sum[g][v], V::mul (V::load (u + v * lanes), h));
+            }
+        }
+    }
+
+    static T inputTerm (LSTMNetwork<1>& net, int gate, int v)
+    {
+        return V::mul (V::load (net.single_input_weights + LSTMNetwork<1>::gateIndex (gate, v * lanes)),
+                       V::set (net.net_input[0]));
+    }
+
+    static T inputTerm (LSTMNetwork<2>& net, int gate, int v)
+    {
+        using Net = LSTMNetwork<2>;
+        const T x0 = V::mul (V::load (net.input_weights + Net::inputIndex (gate, 0, v * lanes)), V::set (net.net_input[0]));
+        const T x1 = V::mul (V::load (net.input_weights + Net::inputIndex (gate, 1, v * lanes)), V::set (net.net_input[1]));
+        const T term = V::add (x0, x1);
+        V::store (net.input_product + v * lanes, term);
+        return term;
+    }
+
+    // z = (R + b) + X for every unit of the gates of one pass.
+    template <int N>
+    static void preActivations (LSTMNetwork<N>& net, int first, T (&z)[gatesPerPass][perGate])
+    {
+        recurrentSums (net, first, z);
+        for (int g = 0; g < gatesPerPass; ++g)
+            for (int v = 0; v < perGate; ++v)
+            {
+                const int gate = first + g;
+                const T biased = V::add (z[g][v], V::load (net.gate_bias + LSTMNetwork<N>::gateIndex (gate, v * lanes)));
+                z[g][v] = V::add (biased, inputTerm (net, gate, v));
+            }
+    }
+
+    template <int N>
+    static void storeSigmoids (LSTMNetwork<N>& net, int gate, const T (&z)[perGate])
+    {
+        for (int v = 0; v < perGate; ++v)
+            V::store (net.gate_values + LSTMNetwork<N>::gateIndex (gate, v * lanes), sigmoid (z[v]));
+    }
+
+    // g = tanh(z_g), then c = (g * i) + (f * c) for each unit as its g is known.
+    template <int N>
+    static void updateCells (LSTMNetwork<N>& net, const T (&z)[perGate])
+    {
+        using Net = LSTMNetwork<N>;
+        for (int v = 0; v < perGate; ++v)
+        {
+            const T g = tanh (z[v]);
+            V::store (net.gate_values + Net::gateIndex (Net::cellGate, v * lanes), g);
+            const T i = V::load (net.gate_values + Net::gateIndex (Net::inputGate, v * lanes));
+            const T f = V::load (net.gate_values + Net::gateIndex (Net::forgetGate, v * lanes));
+            const T c = V::load (net.cell_state + v * lanes);
+            V::store (net.cell_state + v * lanes, V::add (V::mul (g, i), V::mul (f, c)));
+        }
+    }
+
+    static float denseOutput (const float* h, const float* d, float bias)
+    {
+        __m128 partial = _mm_setzero_ps();
+        for (int t = 0; t < hidden / 4; ++t)
+            partial = _mm_add_ps (partial, _mm_mul_ps (_mm_load_ps (h + 4 * t), _mm_load_ps (d + 4 * t)));
+        alignas (16) float p[4];
+        _mm_store_ps (p, partial);
+        return ((p[0] + p[1]) + (p[2] + p[3])) + bias;
+    }
+
+    // One sample: the gates from the previous h (f, i and o through the sigmoid, g through the tangent),
+    // the cell update, the new h, the dense output.
+    template <int N>
+    static float step (LSTMNetwork<N>& net)
+    {
+        using Net = LSTMNetwork<N>;
+        static_assert (Net::forgetGate == 0 && Net::inputGate == 1 && Net::outputGate == 2 && Net::cellGate == 3);
+        T z[gatesPerPass][perGate];
+
+        for (int first = 0; first < 4; first += gatesPerPass)
+        {
+            preActivations (net, first, z);
+            for (int g = 0; g < gatesPerPass; ++g)
+            {
+                const int gate = first + g;
+                if (gate == Net::cellGate)
+                    updateCells (net, z[g]);
+                else
+                    storeSigmoids (net, gate, z[g]);
+            }
+        }
+
+        for (int v = 0; v < perGate; ++v)
+        {
+            const T o = V::load (net.gate_values + Net::gateIndex (Net::outputGate, v * lanes));
+            V::store (net.hidden_state + v * lanes, V::mul (tanh (V::load (net.cell_state + v * lanes)), o));
+        }
+
+        return denseOutput (net.hidden_state, net.dense_weights, net.dense_bias);
+    }
+
+    static void runSingle (LSTMNetwork<1>& net, const float* in, float* out, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            _mm_store_ps (net.net_input, _mm_set1_ps (in[i]));
+            const float y = step (net);
+            out[i] = y + in[i];
+        }
+    }
+
+    static void runConditioned (LSTMNetwork<2>& net, float* condInput, const float* in, float* out, int n,
+                                const ConditioningRamp& ramp)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            condInput[0] = in[i];
+            condInput[1] = ramp.ramping ? static_cast<float> (i + 1) * ramp.step + ramp.start : ramp.target;
+            _mm_store_ps (net.net_input, _mm_load_ps (condInput));
+            const float y = step (net);
+            out[i] = y + in[i];
+        }
+    }
+};
+
+extern const LstmKernels kernels;
+const LstmKernels kernels { kernelName, &Step<Vec>::runSingle, &Step<Vec>::runConditioned };

@@ -1,0 +1,45 @@
+// libFuzzer target for the model loader: whatever the bytes of a model document, load_json either
+// returns or throws one of the JSON library's exceptions, and never reads outside an array.
+#include "RT_LSTM.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+std::string scratchPath()
+{
+    return "/tmp/hld720-fuzz-model-" + std::to_string (getpid()) + ".json";
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static const std::string path = scratchPath();
+    if (FILE* f = std::fopen (path.c_str(), "wb"))
+    {
+        std::fwrite (data, 1, size, f);
+        std::fclose (f);
+    }
+
+    static auto lstm = std::make_unique<RT_LSTM>();
+    try
+    {
+        lstm->load_json (path.c_str());
+        lstm->reset();
+        float samples[8] = { 0.1f, -0.2f, 0.3f, 0.0f, 1.0f, -1.0f, 0.5f, 0.25f };
+        if (lstm->input_size == 1)
+            lstm->process (samples, samples, 8);
+        else
+            lstm->process (samples, -6.0f, samples, 8);
+    }
+    catch (const nlohmann::json::exception&)
+    {
+    }
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Diode.h"
+
+// First family's drive branch: a non-inverting op-amp stage whose feedback path holds Rf, Cf and a pair
+// of anti-parallel silicon diodes; the gain leg Rg + Cg to ground sets a mid-focused pre-emphasis.
+// Output: the voltage across the feedback network (the stage's output minus its input), tone-filtered.
+class FeedbackClipStage
+{
+public:
+    struct Values
+    {
+        double rg = 4.7e3, cg = 47e-9;      // gain leg: 720 Hz corner
+        double rf = 220e3, cf = 51e-12;     // feedback: 47.8x mid gain, 14.2 kHz corner
+        Diode diode { 2.52e-9, 1.752 };     // 1N914-like, one each way
+        double toneR = 2.2e3, toneC = 33e-9; // 2.19 kHz tone low-pass
+    };
+
+    FeedbackClipStage (const Values& values, double sampleRate);
+
+    double process (double vin);
+
+private:
+    double diodePairCurrent (double v) const { return d.diode.current (v) - d.diode.current (-v); }
+    double diodePairConductance (double v) const { return d.diode.conductance (v) + d.diode.conductance (-v); }
+
+    Values d;
+    GainLeg leg;
+    RcLowPass tone;
+    double k;                   // T / (2 Cf)
+    double v = 0.0;             // voltage across the feedback network
+    double lastNetCurrent = 0.0; // Cf current of the previous step
+};
