@@ -219,6 +219,19 @@ TEST (ArtworkImages, EachDecodesAtItsExactSizeAsWholeFrames)
     }
 }
 
+TEST (ArtworkImages, FolderHoldsTheShippedImagesOnly)
+{
+    // Whatever lies here may end up embedded: review pictures and strays must live elsewhere.
+    juce::StringArray expected, found;
+    for (const auto& c : images)
+        expected.add (c.file);
+    for (const auto& entry : juce::RangedDirectoryIterator (resource ("images"), false, "*", juce::File::findFiles))
+        found.add (entry.getFile().getFileName());
+    expected.sort (false);
+    found.sort (false);
+    EXPECT_EQ (found.joinIntoString (" ").toStdString(), expected.joinIntoString (" ").toStdString());
+}
+
 TEST (ArtworkImages, BackgroundIsOpaqueRgbWithoutAlpha)
 {
     const auto png = readResource ("images/background.png");
@@ -322,7 +335,7 @@ TEST (PresetFont, LoadsAsTypefaceAndDrawsVisibleText)
 {
     const auto typeface = loadPresetTypeface();
     ASSERT_NE (typeface, nullptr);
-    EXPECT_TRUE (typeface->getName().isNotEmpty());
+    EXPECT_EQ (typeface->getName(), "DejaVu Sans Condensed");
 
     juce::Image canvas (juce::Image::ARGB, 300, 40, true);
     {
