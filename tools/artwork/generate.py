@@ -7,8 +7,10 @@ Writes resources/images/*.png, resources/fonts/*, and review pictures of the who
 window to tools/artwork/preview/ (not shipped).
 """
 import argparse
+import filecmp
 import os
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -69,12 +71,36 @@ def write_images(art, folder):
     return written
 
 
+def check_against(root):
+    """Regenerates into a scratch folder; 0 when every shipped file matches byte for byte."""
+    with tempfile.TemporaryDirectory() as scratch:
+        fresh = write_images(draw_all(), os.path.join(scratch, "resources", "images"))
+        fonts = os.path.join(scratch, "resources", "fonts")
+        os.makedirs(fonts)
+        fresh.append(os.path.join(fonts, FONT_FILE))
+        fresh.append(os.path.join(fonts, LICENCE_FILE))
+        font.write_subset(fresh[-2], fresh[-1])
+        bad = 0
+        for path in fresh:
+            name = os.path.relpath(path, scratch)
+            committed = os.path.join(root, name)
+            if not os.path.exists(committed) or not filecmp.cmp(path, committed, shallow=False):
+                print(f"differs: {name}")
+                bad += 1
+    print(f"{len(fresh) - bad} of {len(fresh)} files identical")
+    return 1 if bad else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=ROOT, help="repository root to write resources/ into")
     parser.add_argument("--preview", default=os.path.join(HERE, "preview"),
                         help="folder for the review pictures ('' to skip them)")
+    parser.add_argument("--check", action="store_true",
+                        help="draw into a scratch folder and report files that differ from the committed ones")
     args = parser.parse_args()
+    if args.check:
+        sys.exit(check_against(args.root))
 
     art = draw_all()
     images = write_images(art, os.path.join(args.root, "resources", "images"))

@@ -120,16 +120,13 @@ class Panel:
         m = r.text_mask(260, 50, "Quill Mark", r.FONT_BOLD, 23, 0, 25, tracking=0.4, anchor="left")
         self.engrave(m, cx + 22, int(cy - 25), INK, 0.95)
 
-        # model name, right of the header
-        size = 36
-        w, h = 260, 60
-        m = r.text_mask(w, h, "HLD-720", r.FONT_CONDENSED_BOLD, size, w / 2, h / 2, tracking=1.5)
-        x0 = int(W - 40 - w / 2 - 100)
-        self.engrave(m, x0, int(HEADER / 2 - h / 2), INK, 0.95)
-        # a thin amber rule under the name
+        # model name, right of the header, over a thin amber rule
+        name_cx, w, h = 1273, 260, 60
+        m = r.text_mask(w, h, "HLD-720", r.FONT_CONDENSED_BOLD, 36, w / 2, h / 2, tracking=1.5)
+        self.engrave(m, name_cx - w // 2, int(HEADER / 2 - h / 2), INK, 0.95)
         rule = np.zeros((2, 150))
         rule[0] = 1.0
-        self.put(x0 + int(w / 2) - 75, int(HEADER / 2 + 21), r.solid(rule, AMBER, 0.85))
+        self.put(name_cx - 75, int(HEADER / 2 + 21), r.solid(rule, AMBER, 0.85))
 
     def preset_slot(self):
         x, y, w, h = layout.BOUNDS["presetBox"]
