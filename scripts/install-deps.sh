@@ -7,16 +7,17 @@ packages=(
   build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
   juce-modules-source juce-tools
-  clang-14 libclang-rt-14-dev
   lilv-utils sordi jalv jackd2
-  xvfb fonts-dejavu-core
 )
 if [ "${HLD_WITH_TRAINING:-0}" = 1 ]; then
   # Only the model-making tools need these; CI does not train.
   packages+=(python3-torch python3-numpy python3-scipy fluidsynth fluid-soundfont-gm)
 fi
 if [ "${HLD_WITH_ARTWORK:-0}" = 1 ]; then
-  packages+=(python3-pil python3-fonttools fonts-dejavu-core)
+  packages+=(python3-pil python3-numpy python3-scipy python3-fonttools fonts-dejavu-extra)
+fi
+if [ "${HLD_WITH_FUZZING:-0}" = 1 ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
 fi
 
 missing=()
