@@ -11,7 +11,7 @@ public:
     struct Values
     {
         double rg = 4.7e3, cg = 47e-9;      // gain leg: 720 Hz corner
-        double rf = 220e3, cf = 51e-12;     // feedback: 47.8x mid gain, 14.2 kHz corner
+        double rf = 470e3, cf = 51e-12;     // feedback: 101x mid gain, 6.6 kHz corner
         Diode diode { 2.52e-9, 1.752 };     // 1N914-like, one each way
         double toneR = 2.2e3, toneC = 33e-9; // 2.19 kHz tone low-pass
     };
@@ -21,8 +21,8 @@ public:
     double process (double vin);
 
 private:
-    double diodePairCurrent (double v) const { return d.diode.current (v) - d.diode.current (-v); }
-    double diodePairConductance (double v) const { return d.diode.conductance (v) + d.diode.conductance (-v); }
+    double diodePairCurrent (double x) const { return d.diode.current (x) - d.diode.current (-x); }
+    double diodePairConductance (double x) const { return d.diode.conductance (x) + d.diode.conductance (-x); }
 
     Values d;
     GainLeg leg;

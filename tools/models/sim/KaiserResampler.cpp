@@ -4,6 +4,8 @@
 
 namespace
 {
+constexpr double pi = 3.14159265358979323846;
+
 double besselI0 (double x)
 {
     double sum = 1.0, term = 1.0;
@@ -26,7 +28,7 @@ KaiserResampler::KaiserResampler (int factorToUse)
     for (int i = 0; i < length; ++i)
     {
         const double t = i - halfLength;
-        const double sinc = t == 0 ? 2.0 * cutoff : std::sin (2.0 * M_PI * cutoff * t) / (M_PI * t);
+        const double sinc = t == 0 ? 2.0 * cutoff : std::sin (2.0 * pi * cutoff * t) / (pi * t);
         const double r = t / halfLength;
         taps[static_cast<size_t> (i)] = sinc * besselI0 (beta * std::sqrt (1.0 - r * r)) / besselI0 (beta);
     }

@@ -3,7 +3,8 @@
 #include <vector>
 
 // Integer-factor up- and down-sampling with one linear-phase Kaiser-windowed sinc, so the circuits can
-// run far above the audio rate and their harmonics are removed before they fold back.
+// run far above the audio rate and their harmonics are removed before they fold back. The filters are
+// centred (zero phase, offline use only), so the round trip adds no delay.
 class KaiserResampler
 {
 public:
@@ -16,9 +17,6 @@ public:
 
     // Filters and keeps every factor-th sample: returns high.size() / factor samples at the base rate.
     std::vector<double> down (const std::vector<double>& high) const;
-
-    // Delay of up() followed by down(), in base-rate samples (a whole number by construction).
-    int roundTripDelay() const { return halfLength * 2 / factor; }
 
 private:
     int factor;

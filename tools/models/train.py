@@ -1,0 +1,147 @@
+"""Trains one model: an LSTM of 40 units named `rec` over one input, `lin` = Linear(40, 1), output =
+lin(h) + input, on the pairs from make_targets.py.
+
+Loss: error-to-signal ratio after a first-order pre-emphasis (1 - 0.85 z^-1), half over the batch and
+half per segment so quiet passages count too, plus a DC term. Truncated back-propagation through time: each batch of
+segments first runs a warm-up without gradients, then one optimiser step per chunk, carrying the state.
+Seeded and single-threaded, so a rerun gives the same weights.
+
+    /usr/bin/python3 train.py HL1 [--epochs N]
+"""
+
+import argparse
+import json
+import os
+import time
+
+import numpy as np
+import torch
+
+from common import NAMES, WORK, voicing
+from make_targets import pairs_dir
+
+SETTINGS = {
+    # rate: (warm-up, chunk, chunks per segment, batch, epochs, peak learning rate)
+    44100: dict(warm=1000, chunk=1024, chunks=8, batch=64, epochs=26, lr=5e-3),
+    176400: dict(warm=4000, chunk=2048, chunks=4, batch=64, epochs=18, lr=5e-3),
+}
+PRE_EMPHASIS = 0.85
+# The drives amplify millivolt inputs into clipping; feeding the LSTM a scaled input lets its input
+# weights reach those gains at a normal learning rate. The exporter folds the factor into rec.weight_ih_l0.
+INPUT_SCALE = 10.0
+
+
+class Model(torch.nn.Module):
+    def __init__(self):
+        super().__init__()
+        self.rec = torch.nn.LSTM(1, 40, batch_first=True)
+        self.lin = torch.nn.Linear(40, 1)
+
+    def forward(self, x, state=None):
+        h, state = self.rec(x * INPUT_SCALE, state)
+        return self.lin(h) + x, state
+
+
+def pre_emphasis(y):
+    return y[:, 1:] - PRE_EMPHASIS * y[:, :-1]
+
+
+def loss_fn(y, t):
+    """Half the batch's overall ESR, half the mean per-segment ESR (floored, so near-silent segments
+    cannot dominate), both pre-emphasised, plus the DC error."""
+    ye, te = pre_emphasis(y), pre_emphasis(t)
+    err = ((ye - te) ** 2).mean(dim=(1, 2))
+    energy = (te ** 2).mean(dim=(1, 2))
+    overall = err.sum() / (energy.sum() + 1e-9)
+    per_segment = (err / (energy + 1e-3)).mean()
+    dc = (y - t).mean() ** 2 / ((t ** 2).mean() + 1e-9)
+    return 0.5 * overall + 0.5 * per_segment + dc
+
+
+def load_pair(name, split):
+    d = pairs_dir(name)
+    x = np.fromfile(os.path.join(d, split + "_in.f32"), dtype=np.float32)
+    y = np.fromfile(os.path.join(d, split + "_out.f32"), dtype=np.float32)
+    return x, y
+
+
+def esr_over(model, x, y, warm, piece=8192):
+    """Plain error-to-signal ratio over a whole signal, run as overlapping pieces in one batch."""
+    starts = list(range(0, len(x) - piece + 1, piece))
+    xs = np.stack([np.pad(x, (warm, 0))[s:s + warm + piece] for s in starts])
+    with torch.no_grad():
+        out, _ = model(torch.from_numpy(xs)[:, :, None])
+    out = out[:, warm:, 0].numpy().reshape(-1)
+    ref = np.concatenate([y[s:s + piece] for s in starts])
+    return float(np.sum((out - ref) ** 2) / np.sum(ref ** 2))
+
+
+def train(name, epochs=None, seed=720):
+    torch.set_num_threads(1)
+    torch.manual_seed(seed)
+    rng = np.random.default_rng(seed)
+    rate = voicing()[name]["rate"]
+    s = dict(SETTINGS[rate])
+    if epochs:
+        s["epochs"] = epochs
+    x, y = load_pair(name, "train")
+    xv, yv = load_pair(name, "val")
+    seg = s["warm"] + s["chunk"] * s["chunks"]
+    n_seg = (len(x) - s["warm"]) // (s["chunk"] * s["chunks"])
+    starts = np.arange(n_seg) * s["chunk"] * s["chunks"]
+    batches_per_epoch = n_seg // s["batch"]
+    total_steps = s["epochs"] * batches_per_epoch * s["chunks"]
+
+    model = Model()
+    opt = torch.optim.Adam(model.parameters(), lr=s["lr"])
+    sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=s["lr"], total_steps=total_steps, pct_start=0.05,
+                                                final_div_factor=300)
+    out_dir = os.path.join(WORK, "checkpoints")
+    os.makedirs(out_dir, exist_ok=True)
+    log = open(os.path.join(out_dir, name + ".log"), "w")
+    best = float("inf")
+    begin = time.time()
+    for epoch in range(s["epochs"]):
+        order = rng.permutation(starts)
+        model.train()
+        running = []
+        for b in range(batches_per_epoch):
+            idx = order[b * s["batch"]:(b + 1) * s["batch"]]
+            xb = torch.from_numpy(np.stack([x[i:i + seg] for i in idx]))[:, :, None]
+            yb = torch.from_numpy(np.stack([y[i:i + seg] for i in idx]))[:, :, None]
+            with torch.no_grad():
+                _, state = model(xb[:, :s["warm"]])
+            for c in range(s["chunks"]):
+                a = s["warm"] + c * s["chunk"]
+                out, state = model(xb[:, a:a + s["chunk"]], state)
+                loss = loss_fn(out, yb[:, a:a + s["chunk"]])
+                opt.zero_grad()
+                loss.backward()
+                torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
+                opt.step()
+                sched.step()
+                state = tuple(v.detach() for v in state)
+                running.append(loss.item())
+        model.eval()
+        val = esr_over(model, xv, yv, s["warm"])
+        line = "epoch %d  loss %.5f  val ESR %.5f  %.0f s" % (epoch, np.mean(running), val, time.time() - begin)
+        print(name, line, flush=True)
+        log.write(line + "\n")
+        log.flush()
+        if val < best:
+            best = val
+            torch.save(model.state_dict(), os.path.join(out_dir, name + ".pt"))
+    minutes = (time.time() - begin) / 60
+    summary = {"model": name, "epochs": s["epochs"], "steps": total_steps, "best_val_esr": best,
+               "minutes": round(minutes, 1), "threads": 1}
+    with open(os.path.join(out_dir, name + ".json"), "w") as f:
+        json.dump(summary, f)
+    print(summary, flush=True)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("name", choices=NAMES)
+    parser.add_argument("--epochs", type=int)
+    args = parser.parse_args()
+    train(args.name, args.epochs)
