@@ -1,0 +1,291 @@
+// Loads the built VST3 and LV2 bundles the way a host does and checks what a host sees: the effect,
+// its channel layouts, its parameters, its state and its audio.
+#include "DemoClip.h"
+#include "HostedPlugin.h"
+#include "OfflineRender.h"
+#include "ParameterAccess.h"
+#include "SignalLevels.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int prerollSamples = 48000; // model load, 15-block fade and 0.5 s gain ramps settle in here
+const juce::String lv2Uri = HLD_LV2_URI;
+
+// The parameter state mirrors host changes into its tree on a timer; waiting this long lets it run.
+constexpr int mirrorWaitMs = 400;
+
+class JuceEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { juce.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+};
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+
+struct Format
+{
+    const char* name;
+    const char* bundle;
+    bool hostsMono; // LV2 fixes its ports in the bundle's TTL, which JUCE writes for stereo only
+    // LV2 declares its parameters as an RDF set, which has no order: JUCE's LV2 host lists the bypass
+    // (the "enabled" port) first and then the parameters sorted by URI.
+    bool keepsParameterOrder;
+};
+
+void PrintTo (const Format& format, std::ostream* out)
+{
+    *out << format.name;
+}
+
+const Format vst3 { "VST3", HLD_BUILT_VST3_BUNDLE, true, true };
+const Format lv2 { "LV2", HLD_BUILT_LV2_BUNDLE, false, false };
+
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    float start, end, defaultValue;
+};
+
+const ExpectedParameter expectedParameters[] = {
+    { "driveKnob", "Drive", -36.0f, 0.0f, -36.0f },
+    { "outputKnob", "Output Knob", 0.0f, 36.0f, 36.0f },
+    { "intrimKnob", "Input Adj", -12.0f, 12.0f, 0.0f },
+    { "outtrimKnob", "Output Adj", -12.0f, 12.0f, 0.0f },
+    { "drymixKnob", "Dry Mix", -100.0f, 12.0f, -100.0f },
+    { "lpKnob", "Low Pass", 2000.0f, 20000.0f, 20000.0f },
+    { "hpKnob", "High Pass", 20.0f, 2000.0f, 20.0f },
+    { "modelKnob", "Model", 0.0f, 4.0f, 0.0f },
+    { "linkOnOfFButton", "Link", 0.0f, 1.0f, 1.0f },
+    { "boostButton", "Boost Switch", 0.0f, 1.0f, 0.0f },
+    { "ultraButton", "Ultra Mode", 0.0f, 1.0f, 0.0f },
+    { "powerButton", "Power Switch", 0.0f, 1.0f, 0.0f },
+};
+constexpr size_t numOwnParameters = std::size (expectedParameters);
+
+juce::AudioBuffer<float> guitarRiff (int channels)
+{
+    const auto riff = DemoClip::makeRiff (sampleRate);
+    juce::AudioBuffer<float> audio (channels, static_cast<int> (riff.size()));
+    for (int channel = 0; channel < channels; ++channel)
+        audio.copyFrom (channel, 0, riff.data(), static_cast<int> (riff.size()));
+    return audio;
+}
+
+class HostStandInTest : public ::testing::TestWithParam<Format>
+{
+protected:
+    juce::File bundle() const { return juce::File (GetParam().bundle); }
+
+    std::unique_ptr<HostedPlugin> load()
+    {
+        juce::String error;
+        auto hosted = HostedPlugin::load (bundle(), lv2Uri, sampleRate, blockSize, error);
+        EXPECT_NE (hosted, nullptr) << error;
+        return hosted;
+    }
+
+    static juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& plugin, const char* id)
+    {
+        auto* found = ParameterAccess::find (plugin, id);
+        if (found == nullptr)
+            throw std::runtime_error (std::string ("no parameter ") + id);
+        return *found;
+    }
+
+    // Lets a parameter set from the host reach the plug-in (on its next block) and its state tree.
+    static void deliverParameterChanges (juce::AudioPluginInstance& plugin)
+    {
+        juce::AudioBuffer<float> silence (2, blockSize);
+        silence.clear();
+        OfflineRender::processInBlocks (plugin, silence, blockSize);
+        HostedPlugin::runMessageLoopFor (mirrorWaitMs);
+    }
+};
+
+TEST_P (HostStandInTest, BundleHoldsOneStereoEffect)
+{
+    juce::String error;
+    const auto found = HostedPlugin::describe (bundle(), error);
+    ASSERT_EQ (found.size(), 1) << error;
+    const auto& description = *found.getFirst();
+    EXPECT_EQ (description.pluginFormatName, juce::String (GetParam().name));
+    EXPECT_EQ (description.name, "HLD-720");
+    EXPECT_EQ (description.manufacturerName, "Quill Mark");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+    if (juce::String (GetParam().name) == "LV2")
+    {
+        EXPECT_EQ (description.fileOrIdentifier, lv2Uri);
+    }
+    else
+    {
+        EXPECT_EQ (description.version, "1.6.0");
+    }
+}
+
+TEST_P (HostStandInTest, AcceptsMonoAndStereoEffectLayoutsOnly)
+{
+    const auto hosted = load();
+    ASSERT_NE (hosted, nullptr);
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), GetParam().hostsMono },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (hosted->instance().checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST_P (HostStandInTest, ListsTheTwelveParametersAndTheBypass)
+{
+    const auto hosted = load();
+    ASSERT_NE (hosted, nullptr);
+    auto& plugin = hosted->instance();
+    const auto& parameters = plugin.getParameters();
+    ASSERT_EQ (static_cast<size_t> (parameters.size()), numOwnParameters + 1) << "12 parameters and the bypass";
+
+    juce::Array<juce::AudioProcessorParameter*> seen;
+    for (size_t i = 0; i < numOwnParameters; ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        SCOPED_TRACE (expected.id);
+        auto* shown = GetParam().keepsParameterOrder ? parameters[static_cast<int> (i)]
+                                                     : ParameterAccess::find (plugin, expected.id);
+        ASSERT_NE (shown, nullptr);
+        EXPECT_TRUE (ParameterAccess::hasId (*shown, expected.id))
+            << "shown ID " << dynamic_cast<const juce::HostedAudioProcessorParameter&> (*shown).getParameterID();
+        EXPECT_EQ (shown->getName (64), juce::String (expected.name));
+        const float normalisedDefault = (expected.defaultValue - expected.start) / (expected.end - expected.start);
+        EXPECT_NEAR (shown->getDefaultValue(), normalisedDefault, 1.0e-6f);
+        EXPECT_NEAR (ParameterAccess::getPlainValue (*shown), expected.defaultValue, 1.0e-3f);
+        seen.addIfNotAlreadyThere (shown);
+    }
+    EXPECT_EQ (static_cast<size_t> (seen.size()), numOwnParameters);
+
+    // The framework's own bypass is the one parameter left; VST3 lists it after the plug-in's.
+    auto* bypass = plugin.getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_TRUE (parameters.contains (bypass));
+    EXPECT_FALSE (seen.contains (bypass));
+    EXPECT_LT (bypass->getValue(), 0.5f) << "a new instance starts bypassed";
+    if (GetParam().keepsParameterOrder)
+    {
+        EXPECT_EQ (parameters.getLast(), bypass);
+    }
+}
+
+TEST_P (HostStandInTest, StateSavedByTheHostRestoresAFreshInstance)
+{
+    struct Setting
+    {
+        const char* id;
+        float value;
+    };
+    const Setting settings[] = {
+        { "driveKnob", -12.5f }, { "outputKnob", 12.25f }, { "intrimKnob", 3.5f },   { "outtrimKnob", -2.0f },
+        { "drymixKnob", -20.0f }, { "lpKnob", 8000.0f },   { "hpKnob", 120.0f },     { "modelKnob", 2.0f },
+        { "linkOnOfFButton", 0.0f }, { "boostButton", 1.0f }, { "ultraButton", 1.0f }, { "powerButton", 1.0f },
+    };
+
+    juce::MemoryBlock state;
+    {
+        const auto source = load();
+        ASSERT_NE (source, nullptr);
+        ASSERT_TRUE (OfflineRender::prepare (source->instance(), sampleRate, blockSize, 2));
+        for (const auto& setting : settings)
+            ParameterAccess::setPlainValue (parameter (source->instance(), setting.id), setting.value);
+        deliverParameterChanges (source->instance());
+        source->instance().getStateInformation (state);
+    }
+    ASSERT_GT (state.getSize(), 0u);
+
+    const auto restored = load();
+    ASSERT_NE (restored, nullptr);
+    auto& plugin = restored->instance();
+    ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 2));
+    EXPECT_NEAR (ParameterAccess::getPlainValue (parameter (plugin, "driveKnob")), -36.0f, 1.0e-3f)
+        << "a fresh instance must start from the defaults";
+
+    plugin.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    deliverParameterChanges (plugin);
+    for (const auto& setting : settings)
+        EXPECT_NEAR (ParameterAccess::getPlainValue (parameter (plugin, setting.id)), setting.value, 1.0e-3f)
+            << setting.id;
+}
+
+TEST_P (HostStandInTest, RendersTheEffectAtASaneLevelWithDefaultSettings)
+{
+    const int channelCounts[] = { 2, 1 };
+    for (const int channels : channelCounts)
+    {
+        if (channels == 1 && ! GetParam().hostsMono)
+            continue;
+        SCOPED_TRACE (channels == 1 ? "mono" : "stereo");
+        const auto hosted = load();
+        ASSERT_NE (hosted, nullptr);
+        auto& plugin = hosted->instance();
+        ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, channels));
+
+        const auto input = guitarRiff (channels);
+        const auto result = OfflineRender::process (plugin, input, blockSize, prerollSamples);
+
+        ASSERT_TRUE (SignalLevels::allFinite (result.output));
+        EXPECT_GT (SignalLevels::maxDifference (result.output, input), 1.0e-3f) << "the effect changed nothing";
+        const float peak = SignalLevels::peakDb (result.output);
+        EXPECT_GT (peak, -60.0f);
+        EXPECT_LT (peak, 12.0f);
+        EXPECT_GT (SignalLevels::rmsDb (result.output), -80.0f);
+        // The oversampler's delay, reported even with Ultra off.
+        EXPECT_GT (result.latencySamples, 0);
+        EXPECT_LT (result.latencySamples, blockSize);
+    }
+}
+
+TEST_P (HostStandInTest, PowerSwitchOnGivesTheInputBackUnchanged)
+{
+    const auto hosted = load();
+    ASSERT_NE (hosted, nullptr);
+    auto& plugin = hosted->instance();
+    ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 2));
+    ParameterAccess::setPlainValue (parameter (plugin, "powerButton"), 1.0f);
+    deliverParameterChanges (plugin);
+
+    const auto input = guitarRiff (2);
+    auto output = input;
+    OfflineRender::processInBlocks (plugin, output, blockSize);
+    EXPECT_EQ (SignalLevels::maxDifference (output, input), 0.0f);
+}
+
+std::string formatName (const ::testing::TestParamInfo<Format>& format)
+{
+    return format.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltBundles, HostStandInTest, ::testing::Values (vst3, lv2), formatName);
+} // namespace

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Checks the built LV2 bundle with Debian's LV2 tools.
+#   lv2_checks.sh lv2info|sord_validate|jalv BUNDLE URI
+# lv2info:       lilv finds the plug-in under its URI, with its name, author, ports and latency.
+# sord_validate: the bundle's Turtle validates against the LV2 schemas (lv2-dev), apart from the
+#                remarks JUCE's generated Turtle is known to draw.
+# jalv:          jalv runs the plug-in on a private dummy JACK server; a click track fed in comes out.
+set -uo pipefail
+shopt -s extglob nullglob
+
+check=$1
+bundle=$2
+uri=$3
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/hld720-lv2-XXXXXX")
+jackd_pid=""
+cleanup() {
+  if [ -n "$jackd_pid" ]; then kill "$jackd_pid" 2>/dev/null; wait "$jackd_pid" 2>/dev/null; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# The plug-in stages files in ~/Documents: never the real home.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+mkdir -p "$HOME"
+export LV2_PATH=$(dirname "$bundle")
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+expect_line() { # file, extended regex
+  grep -Eq "$2" "$1" || fail "lv2info shows no line matching: $2"
+}
+
+check_lv2info() {
+  lv2info "$uri" > "$work/info.txt" 2> "$work/info.err" || fail "lv2info exited with $?"
+  cat "$work/info.txt"
+  [ -s "$work/info.err" ] && { cat "$work/info.err"; fail "lilv complained"; }
+  expect_line "$work/info.txt" "^$uri\$"
+  expect_line "$work/info.txt" '^\s*Name:\s+HLD-720$'
+  expect_line "$work/info.txt" '^\s*Class:\s+Plugin$'
+  expect_line "$work/info.txt" '^\s*Author:\s+Quill Mark$'
+  expect_line "$work/info.txt" '^\s*Has latency:\s+yes'
+  expect_line "$work/info.txt" "^\s*Binary:\s+file://.*/libHLD-720\.so$"
+  for symbol in audio_in_1 audio_in_2 audio_out_1 audio_out_2; do
+    expect_line "$work/info.txt" "^\s*Symbol:\s+$symbol\$"
+  done
+  audio_ports=$(grep -c 'lv2core#AudioPort' "$work/info.txt")
+  [ "$audio_ports" = 4 ] || fail "expected 4 audio ports, lv2info shows $audio_ports"
+  echo "lv2info: ok"
+}
+
+# JUCE's generated Turtle draws these remarks from sord_validate; they are the framework's, not ours:
+# doap properties on the plug-in, which the schema gives to doap:Project; the UI's resize and options
+# features listed under the wrong property; port properties on the switch parameters; and the
+# program key of the one preset JUCE writes.
+known_remark() {
+  local remark=$1
+  case "$remark" in
+    "Subject not in domain <http://usefulinc.com/ns/doap#Project>|$uri|http://usefulinc.com/ns/doap#maintainer|"*) return 0 ;;
+    "Subject not in domain <http://usefulinc.com/ns/doap#Project>|$uri|http://usefulinc.com/ns/doap#release|"*) return 0 ;;
+    "Object not in range <http://lv2plug.in/ns/lv2core#ExtensionData>|$uri:UI|http://lv2plug.in/ns/lv2core#extensionData|http://lv2plug.in/ns/extensions/ui#noUserResize") return 0 ;;
+    "Object not in range <http://lv2plug.in/ns/lv2core#Feature>|$uri:UI|http://lv2plug.in/ns/lv2core#optionalFeature|http://lv2plug.in/ns/ext/options#interface") return 0 ;;
+    "Subject not in domain <http://lv2plug.in/ns/lv2core#Port>|$uri:"*"Button|http://lv2plug.in/ns/lv2core#portProperty|http://lv2plug.in/ns/lv2core#"@(enumeration|toggled)) return 0 ;;
+    "Use of undefined property|"*"|$uri:Program|"*) return 0 ;;
+    "Property <$uri:Program> has no label|"*"|$uri:Program|"*) return 0 ;;
+  esac
+  return 1
+}
+
+check_sord_validate() {
+
+  local schemas=(/usr/lib/lv2/*.lv2/*.ttl)
+  [ ${#schemas[@]} -gt 0 ] || fail "no LV2 schemas under /usr/lib/lv2 (Debian's lv2-dev)"
+  local ours=("$bundle"/*.ttl)
+  [ ${#ours[@]} -ge 2 ] || fail "the bundle holds ${#ours[@]} Turtle files"
+  sord_validate "${schemas[@]}" "${ours[@]}" > "$work/validate.txt" 2>&1
+  tail -n 1 "$work/validate.txt"
+  grep -Eq '^Found [0-9]+ errors among [0-9]+ files \(checked [1-9][0-9]* restrictions\)' "$work/validate.txt" \
+    || { cat "$work/validate.txt"; fail "sord_validate did not check the schemas' restrictions"; }
+
+  # Each remark is a message line and three indented lines (subject, predicate, object).
+  local unexpected=0 known=0 message="" fields=()
+  flush() {
+    [ -n "$message" ] || return
+    local remark="$message|${fields[0]:-}|${fields[1]:-}|${fields[2]:-}"
+    if known_remark "$remark"; then known=$((known + 1)); else echo "unexpected: $remark"; unexpected=$((unexpected + 1)); fi
+    message="" fields=()
+  }
+  while IFS= read -r line; do
+    case "$line" in
+      error:* | warning:*) flush; message=${line#*: } ;;
+      "       "*) [ -n "$message" ] && fields+=("${line##+( )}") ;;
+      "") ;; # some messages put a blank line before their triple
+      *) flush ;;
+    esac
+  done < "$work/validate.txt"
+  flush
+  echo "sord_validate: $known known JUCE remarks, $unexpected unexpected"
+  [ "$unexpected" = 0 ] || fail "sord_validate found problems in the bundle's Turtle"
+}
+
+check_jalv() {
+  export JACK_DEFAULT_SERVER="hld720-test-$$-$RANDOM"
+  export JACK_NO_AUDIO_RESERVATION=1
+  jackd --no-realtime -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
+  jackd_pid=$!
+  jack_wait -w -t 10 > /dev/null || { cat "$work/jackd.log"; fail "the dummy JACK server did not start"; }
+
+  # jalv reads commands from its standard input and quits at its end, so the input stays open.
+  (sleep 9 | timeout -s INT 8 jalv -n hld720check "$uri" > "$work/jalv.txt" 2>&1; echo $? > "$work/jalv.rc") &
+  local jalv_job=$!
+  timeout 9 jack_metro -n click -b 240 -f 440 -A 0.25 -D 100 > "$work/metro.log" 2>&1 &
+  local ports_up=0
+  for _ in $(seq 50); do
+    if jack_lsp 2>/dev/null | grep -q '^hld720check:audio_out_2$' && jack_lsp 2>/dev/null | grep -q '^click:'; then
+      ports_up=1; break
+    fi
+    sleep 0.1
+  done
+  [ "$ports_up" = 1 ] || { cat "$work/jalv.txt"; fail "jalv did not bring up the plug-in's ports"; }
+  jack_connect click:240_bpm hld720check:audio_in_1 && jack_connect click:240_bpm hld720check:audio_in_2 \
+    || fail "cannot connect the click track"
+  timeout 10 jack_rec -f "$work/out.wav" -d 3 hld720check:audio_out_1 hld720check:audio_out_2 > /dev/null \
+    || fail "cannot record the plug-in's output"
+  wait "$jalv_job"
+  cat "$work/jalv.txt"
+
+  # Still running when told to stop (timeout's 124), and shut down cleanly.
+  [ "$(cat "$work/jalv.rc")" = 124 ] || fail "jalv ended by itself with $(cat "$work/jalv.rc")"
+  grep -q '^Exiting' "$work/jalv.txt" || fail "jalv did not shut down cleanly"
+  if grep -Eiq 'error|failed|unsupported|missing' "$work/jalv.txt"; then fail "jalv reported a problem"; fi
+
+  /usr/bin/python3 - "$work/out.wav" <<'PY' || fail "the plug-in's output through jalv is not the processed click"
+import array, math, sys, wave
+with wave.open(sys.argv[1]) as w:
+    width = w.getsampwidth()
+    samples = array.array({2: "h", 4: "i"}[width])
+    samples.frombytes(w.readframes(w.getnframes()))
+full = float(2 ** (8 * width - 1))
+peak = max(abs(s) for s in samples) / full if samples else 0.0
+peak_db = 20 * math.log10(peak) if peak > 0 else -math.inf
+print(f"jalv: output peak {peak_db:.1f} dBFS over {len(samples) // 2} frames for a -12 dBFS click")
+sys.exit(0 if -60.0 < peak_db < 0.0 else 1)
+PY
+  echo "jalv: ok"
+}
+
+case "$check" in
+  lv2info) check_lv2info ;;
+  sord_validate) check_sord_validate ;;
+  jalv) check_jalv ;;
+  *) fail "unknown check $check" ;;
+esac
