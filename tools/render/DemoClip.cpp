@@ -59,8 +59,8 @@ void addPluck (std::vector<float>& out, const Note& note, double sampleRate, Noi
 
     const auto start = static_cast<size_t> (note.startBeat / beatsPerSecond * sampleRate);
     const auto held = static_cast<size_t> (note.lengthBeats / beatsPerSecond * sampleRate);
-    const float heldLoss = note.palmMuted ? 0.985f : 0.9985f;
-    const float releasedLoss = 0.95f;
+    const float heldLoss = note.palmMuted ? 0.93f : 0.9985f;
+    const float releasedLoss = 0.85f;
 
     size_t position = 0;
     for (size_t i = start; i < out.size(); ++i)
