@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 
 namespace
 {

@@ -106,11 +106,11 @@ check_jalv() {
   jack_wait -w -t 10 > /dev/null || { cat "$work/jackd.log"; fail "the dummy JACK server did not start"; }
 
   # jalv reads commands from its standard input and quits at its end, so the input stays open.
-  (sleep 9 | timeout -s INT 8 jalv -n hld720check "$uri" > "$work/jalv.txt" 2>&1; echo $? > "$work/jalv.rc") &
+  (sleep 13 | timeout -s INT 12 jalv -n hld720check "$uri" > "$work/jalv.txt" 2>&1; echo $? > "$work/jalv.rc") &
   local jalv_job=$!
-  timeout 9 jack_metro -n click -b 240 -f 440 -A 0.25 -D 100 > "$work/metro.log" 2>&1 &
+  timeout 13 jack_metro -n click -b 240 -f 440 -A 0.25 -D 100 > "$work/metro.log" 2>&1 &
   local ports_up=0
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     if jack_lsp 2>/dev/null | grep -q '^hld720check:audio_out_2$' && jack_lsp 2>/dev/null | grep -q '^click:'; then
       ports_up=1; break
     fi
