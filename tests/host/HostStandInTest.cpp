@@ -194,7 +194,7 @@ TEST_P (HostStandInTest, ListsTheTwelveParametersAndTheBypass)
     ASSERT_NE (bypass, nullptr);
     EXPECT_TRUE (parameters.contains (bypass));
     EXPECT_FALSE (seen.contains (bypass));
-    EXPECT_LT (bypass->getValue(), 0.5f) << "a new instance starts bypassed";
+    EXPECT_LT (bypass->getValue(), 0.5f) << "a new instance must not start bypassed";
     if (GetParam().keepsParameterOrder)
     {
         EXPECT_EQ (parameters.getLast(), bypass);
