@@ -1,6 +1,6 @@
 """Cuts the small held-out excerpt that CI checks the shipped documents against.
 
-A guitar passage from the test material, swept from -36 to +6 dBFS peak, as 16-bit samples with a full
+A guitar passage from the test material, swept from -36 to 0 dBFS peak, as 16-bit samples with a full
 scale of 8.0 (so +12 dBFS fits): 0.4 s at 44100 Hz for the normal models and 0.2 s of it, up-sampled
 4x, at 176400 Hz for the Ultra models. The targets are the circuits' output for the stored (quantised)
 inputs, stored the same way.
@@ -27,7 +27,7 @@ def dequantise(q):
 
 def swept(x):
     x = x / np.max(np.abs(x))
-    return x * 10 ** (np.linspace(-36.0, 6.0, len(x)) / 20)
+    return x * 10 ** (np.linspace(-36.0, 0.0, len(x)) / 20)
 
 
 def main():

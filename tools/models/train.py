@@ -23,9 +23,13 @@ from make_targets import pairs_dir
 SETTINGS = {
     # rate: (warm-up, chunk, chunks per segment, batch, epochs, peak learning rate)
     44100: dict(warm=1000, chunk=1024, chunks=8, batch=64, epochs=26, lr=5e-3),
-    176400: dict(warm=4000, chunk=2048, chunks=4, batch=64, epochs=18, lr=5e-3),
+    176400: dict(warm=4000, chunk=2048, chunks=4, batch=32, epochs=14, lr=3e-3),
 }
 PRE_EMPHASIS = 0.85
+# Per-model departures from the table: HL2_ultra's shipped run had 6 epochs. (--plain-weight mixes the
+# plain ESR into the loss; a 10-epoch run of HL2_ultra with weight 0.5 validated worse, 9.4 % against 8.2 %.)
+PLAIN_ESR_WEIGHT = {}
+EPOCHS = {"HL2_ultra": 6}
 # The drives amplify millivolt inputs into clipping; feeding the LSTM a scaled input lets its input
 # weights reach those gains at a normal learning rate. The exporter folds the factor into rec.weight_ih_l0.
 INPUT_SCALE = 10.0
@@ -46,16 +50,20 @@ def pre_emphasis(y):
     return y[:, 1:] - PRE_EMPHASIS * y[:, :-1]
 
 
-def loss_fn(y, t):
+def esr_terms(y, t):
     """Half the batch's overall ESR, half the mean per-segment ESR (floored, so near-silent segments
-    cannot dominate), both pre-emphasised, plus the DC error."""
-    ye, te = pre_emphasis(y), pre_emphasis(t)
-    err = ((ye - te) ** 2).mean(dim=(1, 2))
-    energy = (te ** 2).mean(dim=(1, 2))
-    overall = err.sum() / (energy.sum() + 1e-9)
-    per_segment = (err / (energy + 1e-3)).mean()
-    dc = (y - t).mean() ** 2 / ((t ** 2).mean() + 1e-9)
-    return 0.5 * overall + 0.5 * per_segment + dc
+    cannot dominate)."""
+    err = ((y - t) ** 2).mean(dim=(1, 2))
+    energy = (t ** 2).mean(dim=(1, 2))
+    return 0.5 * err.sum() / (energy.sum() + 1e-9) + 0.5 * (err / (energy + 1e-3)).mean()
+
+
+def loss_fn(y, t, plain_weight=0.0):
+    """Pre-emphasised ESR terms (mixed with the plain ones when plain_weight > 0) plus the DC error."""
+    loss = (1.0 - plain_weight) * esr_terms(pre_emphasis(y), pre_emphasis(t))
+    if plain_weight:
+        loss = loss + plain_weight * esr_terms(y, t)
+    return loss + (y - t).mean() ** 2 / ((t ** 2).mean() + 1e-9)
 
 
 def load_pair(name, split):
@@ -76,14 +84,15 @@ def esr_over(model, x, y, warm, piece=8192):
     return float(np.sum((out - ref) ** 2) / np.sum(ref ** 2))
 
 
-def train(name, epochs=None, seed=720):
+def train(name, epochs=None, seed=720, plain_weight=None, tag=""):
     torch.set_num_threads(1)
     torch.manual_seed(seed)
     rng = np.random.default_rng(seed)
     rate = voicing()[name]["rate"]
     s = dict(SETTINGS[rate])
-    if epochs:
-        s["epochs"] = epochs
+    s["epochs"] = epochs or EPOCHS.get(name, s["epochs"])
+    if plain_weight is None:
+        plain_weight = PLAIN_ESR_WEIGHT.get(name, 0.0)
     x, y = load_pair(name, "train")
     xv, yv = load_pair(name, "val")
     seg = s["warm"] + s["chunk"] * s["chunks"]
@@ -98,7 +107,7 @@ def train(name, epochs=None, seed=720):
                                                 final_div_factor=300)
     out_dir = os.path.join(WORK, "checkpoints")
     os.makedirs(out_dir, exist_ok=True)
-    log = open(os.path.join(out_dir, name + ".log"), "w")
+    log = open(os.path.join(out_dir, name + tag + ".log"), "w")
     best = float("inf")
     begin = time.time()
     for epoch in range(s["epochs"]):
@@ -114,7 +123,7 @@ def train(name, epochs=None, seed=720):
             for c in range(s["chunks"]):
                 a = s["warm"] + c * s["chunk"]
                 out, state = model(xb[:, a:a + s["chunk"]], state)
-                loss = loss_fn(out, yb[:, a:a + s["chunk"]])
+                loss = loss_fn(out, yb[:, a:a + s["chunk"]], plain_weight)
                 opt.zero_grad()
                 loss.backward()
                 torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
@@ -130,11 +139,11 @@ def train(name, epochs=None, seed=720):
         log.flush()
         if val < best:
             best = val
-            torch.save(model.state_dict(), os.path.join(out_dir, name + ".pt"))
+            torch.save(model.state_dict(), os.path.join(out_dir, name + tag + ".pt"))
     minutes = (time.time() - begin) / 60
-    summary = {"model": name, "epochs": s["epochs"], "steps": total_steps, "best_val_esr": best,
+    summary = {"model": name + tag, "epochs": s["epochs"], "plain_esr_weight": plain_weight, "steps": total_steps, "best_val_esr": best,
                "minutes": round(minutes, 1), "threads": 1}
-    with open(os.path.join(out_dir, name + ".json"), "w") as f:
+    with open(os.path.join(out_dir, name + tag + ".json"), "w") as f:
         json.dump(summary, f)
     print(summary, flush=True)
 
@@ -143,5 +152,7 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("name", choices=NAMES)
     parser.add_argument("--epochs", type=int)
+    parser.add_argument("--plain-weight", type=float)
+    parser.add_argument("--tag", default="", help="suffix for the checkpoint and log names")
     args = parser.parse_args()
-    train(args.name, args.epochs)
+    train(args.name, args.epochs, plain_weight=args.plain_weight, tag=args.tag)
