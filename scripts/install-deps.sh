@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
   juce-modules-source juce-tools
-  lilv-utils sordi jalv jackd2
+  lilv-utils sordi jalv jackd2 lv2-dev python3
 )
 if [ "${HLD_WITH_TRAINING:-0}" = 1 ]; then
   # Only the model-making tools need these; CI does not train.

@@ -240,7 +240,7 @@ TEST_P (HostStandInTest, StateSavedByTheHostRestoresAFreshInstance)
             << setting.id;
 }
 
-TEST_P (HostStandInTest, RendersTheEffectAtASaneLevelWithDefaultSettings)
+TEST_P (HostStandInTest, RendersTheEffectAtASaneLevel)
 {
     const int channelCounts[] = { 2, 1 };
     for (const int channels : channelCounts)
@@ -252,6 +252,10 @@ TEST_P (HostStandInTest, RendersTheEffectAtASaneLevelWithDefaultSettings)
         ASSERT_NE (hosted, nullptr);
         auto& plugin = hosted->instance();
         ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, channels));
+        // Drive and output linked halfway, as the editor's Link keeps them.
+        ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), -12.0f);
+        ParameterAccess::setPlainValue (parameter (plugin, "outputKnob"), 12.0f);
+        deliverParameterChanges (plugin);
 
         const auto input = guitarRiff (channels);
         const auto result = OfflineRender::process (plugin, input, blockSize, prerollSamples);

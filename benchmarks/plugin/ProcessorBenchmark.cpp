@@ -1,0 +1,104 @@
+// processBlock cost as a share of real time (stereo, 512-sample blocks), and the time of a model load.
+// Runs in a throw-away HOME: the processor stages its model files in the Documents folder.
+
+#include "GuipluginAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+std::unique_ptr<GuipluginAudioProcessor> prepared (double rate, bool ultra)
+{
+    auto p = std::make_unique<GuipluginAudioProcessor>();
+    p->setRateAndBufferSizeDetails (rate, blockSize);
+    p->prepareToPlay (rate, blockSize);
+    auto* parameter = p->apvts->getParameter ("ultraButton");
+    parameter->setValueNotifyingHost (ultra ? 1.0f : 0.0f);
+    for (const auto* id : { "driveKnob", "drymixKnob" })
+        p->apvts->getParameter (id)->setValueNotifyingHost (0.7f);
+    return p;
+}
+
+juce::AudioBuffer<float> guitarLike (double rate)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (c, i, 0.4f * static_cast<float> (std::sin (2.0 * 3.14159265 * 196.0 * i / rate)));
+    return buffer;
+}
+
+void processBlock (benchmark::State& state)
+{
+    const double rate = static_cast<double> (state.range (0));
+    const bool ultra = state.range (1) != 0;
+    auto p = prepared (rate, ultra);
+    const auto input = guitarLike (rate);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    block.makeCopyOf (input, true);
+    p->processBlock (block, midi); // the first block loads the model
+
+    for (auto _ : state)
+    {
+        block.makeCopyOf (input, true);
+        p->processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    const double audioSeconds = static_cast<double> (state.iterations()) * blockSize / rate;
+    // Seconds of CPU per second of audio: the share of one core the effect takes.
+    state.counters["share_of_core"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel (std::string (ultra ? "ultra on" : "ultra off") + ", stereo, 512");
+}
+
+void modelLoad (benchmark::State& state)
+{
+    auto p = prepared (48000.0, false);
+    juce::AudioBuffer<float> block (2, 1);
+    block.clear();
+    juce::MidiBuffer midi;
+    bool boost = false;
+    for (auto _ : state)
+    {
+        boost = ! boost; // every block switches Boost, so every block loads a model into both channels
+        state.PauseTiming();
+        p->apvts->getParameter ("boostButton")->setValueNotifyingHost (boost ? 1.0f : 0.0f);
+        state.ResumeTiming();
+        p->processBlock (block, midi);
+    }
+    state.SetLabel ("both channels, one document each");
+}
+} // namespace
+
+BENCHMARK (processBlock)->Args ({ 44100, 0 })->Args ({ 48000, 0 })->Args ({ 44100, 1 })->Args ({ 48000, 1 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (modelLoad)->Unit (benchmark::kMillisecond);
+
+int main (int argc, char** argv)
+{
+    std::string home = (std::filesystem::temp_directory_path() / "hld720-bench-XXXXXX").string();
+    if (mkdtemp (home.data()) == nullptr)
+        return 1;
+    setenv ("HOME", home.c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    std::filesystem::create_directories (home + "/Documents");
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        benchmark::Initialize (&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    std::filesystem::remove_all (home);
+    return result;
+}

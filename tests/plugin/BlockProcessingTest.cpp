@@ -1,0 +1,371 @@
+// The signal chain as a whole: the same samples as the chain written out with JUCE's parts, Power, the
+// fade after a model load, when models load, oversampling, the meter, and recovery from lost model files.
+
+#include "ChainReference.h"
+#include "PluginTestSupport.h"
+#include "StagedModelFiles.h"
+
+#include <cmath>
+
+using namespace plugin_test;
+
+namespace
+{
+class BlockProcessing : public testing::Test
+{
+protected:
+    void SetUp() override { clearDocuments(); }
+};
+
+std::vector<std::string> stagedPaths (const GuipluginAudioProcessor& p)
+{
+    std::vector<std::string> paths;
+    for (const auto& f : p.getModelFiles())
+        paths.push_back (f.getFullPathName().toStdString());
+    return paths;
+}
+
+void apply (GuipluginAudioProcessor& p, const ChainSettings& s)
+{
+    setParameter (p, "driveKnob", s.drive);
+    setParameter (p, "outputKnob", s.output);
+    setParameter (p, "intrimKnob", s.inTrim);
+    setParameter (p, "outtrimKnob", s.outTrim);
+    setParameter (p, "drymixKnob", s.dryMix);
+    setParameter (p, "lpKnob", s.lowPass);
+    setParameter (p, "hpKnob", s.highPass);
+    setParameter (p, "boostButton", s.boost ? 1.0f : 0.0f);
+    setParameter (p, "ultraButton", s.ultra ? 1.0f : 0.0f);
+}
+
+juce::AudioBuffer<float> slice (const juce::AudioBuffer<float>& source, int start, int n)
+{
+    juce::AudioBuffer<float> block (source.getNumChannels(), n);
+    for (int c = 0; c < source.getNumChannels(); ++c)
+        block.copyFrom (c, 0, source, c, start, n);
+    return block;
+}
+
+bool allZero (const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (b.getSample (c, i) != 0.0f)
+                return false;
+    return true;
+}
+
+bool sameWeights (const RT_LSTM& a, const RT_LSTM& b)
+{
+    return std::memcmp (&a.net1.recurrent_weights, &b.net1.recurrent_weights, sizeof (a.net1.recurrent_weights)) == 0
+           && std::memcmp (&a.net1.gate_bias, &b.net1.gate_bias, sizeof (a.net1.gate_bias)) == 0
+           && a.net1.dense_bias == b.net1.dense_bias;
+}
+
+std::unique_ptr<RT_LSTM> networkFromEmbedded (int index)
+{
+    const auto file = juce::File::createTempFile (".json");
+    file.replaceWithData (StagedModelFiles::embeddedDocument (index).getData(), StagedModelFiles::embeddedDocument (index).getSize());
+    auto lstm = std::make_unique<RT_LSTM>();
+    lstm->load_json (file.getFullPathName().toRawUTF8());
+    file.deleteFile();
+    return lstm;
+}
+
+// Runs one block through the processor and returns the output.
+juce::AudioBuffer<float> runBlock (GuipluginAudioProcessor& p, juce::AudioBuffer<float> block)
+{
+    juce::MidiBuffer midi;
+    p.processBlock (block, midi);
+    return block;
+}
+} // namespace
+
+TEST_F (BlockProcessing, MatchesTheChainBuiltFromJuceParts)
+{
+    struct Case { double rate; int channels; int block; bool boost, ultra; };
+    const Case cases[] = {
+        { 48000.0, 2, 256, false, false }, { 48000.0, 2, 256, true, false }, { 48000.0, 2, 200, false, true },
+        { 44100.0, 2, 128, true, true },   { 44100.0, 1, 512, false, true }, { 96000.0, 2, 64, true, true },
+        { 192000.0, 2, 96, false, true },  { 88200.0, 1, 300, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.channels) + " ch, boost " + juce::String ((int) c.boost)
+                      + ", ultra " + juce::String ((int) c.ultra));
+        clearDocuments();
+        auto p = preparedProcessor (c.rate, c.block, c.channels);
+        ChainReference reference (c.rate, c.block, c.channels, stagedPaths (*p));
+
+        ChainSettings s { -10.0f, 20.0f, 2.0f, -1.5f, -8.0f, 9000.0f, 80.0f, c.boost, c.ultra };
+        apply (*p, s);
+        const auto input = testSignal (c.channels, c.block * 40, c.rate, 0.7f);
+        for (int b = 0; b < 40; ++b)
+        {
+            if (b == 25) // move every continuous control mid-run: ramps and new coefficients
+            {
+                s = { -20.0f, 30.0f, -3.0f, 4.0f, -30.0f, 4000.0f, 300.0f, c.boost, c.ultra };
+                apply (*p, s);
+            }
+            auto expected = slice (input, b * c.block, c.block);
+            reference.process (expected, s);
+            const auto actual = runBlock (*p, slice (input, b * c.block, c.block));
+            ASSERT_TRUE (bitIdentical (expected, actual)) << "block " << b;
+            ASSERT_EQ (p->meterValue.load(), reference.meter) << "block " << b;
+        }
+        EXPECT_EQ (p->getOversamplingFactor(), c.ultra ? reference.factor : p->getOversamplingFactor());
+    }
+}
+
+TEST_F (BlockProcessing, PowerPassesAudioUntouchedAndFreezesEveryState)
+{
+    auto withPower = preparedProcessor (48000.0, 128);
+    auto without = preparedProcessor (48000.0, 128);
+    for (auto* p : { withPower.get(), without.get() })
+        apply (*p, { -6.0f, 24.0f, 0.0f, 0.0f, -12.0f, 12000.0f, 40.0f, false, false });
+
+    const auto input = testSignal (2, 128 * 60, 48000.0, 0.6f);
+    int taken = 0;
+    for (int b = 0; b < 20; ++b, taken += 128)
+        EXPECT_TRUE (bitIdentical (runBlock (*withPower, slice (input, taken, 128)), runBlock (*without, slice (input, taken, 128))));
+
+    setParameter (*withPower, "powerButton", 1.0f);
+    setParameter (*withPower, "boostButton", 1.0f); // a change made while Power is on loads later
+    const float meterBefore = withPower->meterValue.load();
+    const int fadeBefore = withPower->fadeBlocksRemaining.load();
+    for (int b = 0; b < 10; ++b)
+    {
+        const auto block = slice (input, 20 * 128 + b * 128, 128);
+        EXPECT_TRUE (bitIdentical (runBlock (*withPower, block), block));
+    }
+    EXPECT_EQ (withPower->meterValue.load(), meterBefore);
+    EXPECT_EQ (withPower->fadeBlocksRemaining.load(), fadeBefore);
+
+    // Back on: the first block loads the Boost model, and the chain carries on from the frozen state.
+    setParameter (*withPower, "powerButton", 0.0f);
+    setParameter (*without, "boostButton", 1.0f);
+    for (int b = 0; b < 30; ++b, taken += 128)
+    {
+        const auto block = slice (input, taken, 128);
+        ASSERT_TRUE (bitIdentical (runBlock (*withPower, block), runBlock (*without, block))) << b;
+        if (b == 0)
+        {
+            EXPECT_EQ (withPower->fadeBlocksRemaining.load(), 14);
+        }
+    }
+}
+
+TEST_F (BlockProcessing, FirstLoadSilencesTheNetworkForThirteenBlocksThenFadesInOverTwo)
+{
+    auto p = preparedProcessor (44100.0, 256);
+    const auto input = testSignal (2, 256 * 20, 44100.0, 0.8f);
+    for (int b = 0; b < 20; ++b)
+    {
+        const auto out = runBlock (*p, slice (input, b * 256, 256));
+        EXPECT_EQ (allZero (out), b < 13) << "block " << b + 1;
+        EXPECT_EQ (p->fadeBlocksRemaining.load(), std::max (0, 14 - b));
+        if (b == 13) // the first ramped block starts from silence
+        {
+            EXPECT_EQ (out.getSample (0, 0), 0.0f);
+        }
+    }
+    EXPECT_TRUE (p->hasLoadedModel());
+}
+
+TEST_F (BlockProcessing, DryPathIsNeverFaded)
+{
+    auto p = preparedProcessor (48000.0, 480);
+    setParameter (*p, "drymixKnob", 0.0f);
+    const auto input = testSignal (2, 480 * 3, 48000.0, 0.5f);
+    const auto out = runBlock (*p, slice (input, 0, 480));
+    // The network path is cleared; the dry signal rises through the dry gain and the output trim, both
+    // ramping from 0 towards unity over 0.5 s (24000 samples).
+    EXPECT_FALSE (allZero (out));
+    for (int i : { 0, 100, 479 })
+    {
+        const double ramp = (i + 1) / 24000.0;
+        EXPECT_NEAR (out.getSample (0, i), input.getSample (0, i) * ramp * ramp, 1e-6 * std::abs (input.getSample (0, i)) + 1e-12) << i;
+    }
+}
+
+TEST_F (BlockProcessing, LoadsOnlyWhenBoostOrUltraChanged)
+{
+    struct Step { bool boost, ultra, power, flickerBoost; bool loads; int model; };
+    const Step steps[] = {
+        { false, false, false, false, true, 0 },  // first block
+        { false, false, false, false, false, 0 },
+        { true, false, false, false, true, 1 },
+        { true, false, false, true, false, 1 },   // Boost turned off and on again between two blocks
+        { true, true, false, false, true, 3 },
+        { false, false, false, false, true, 0 },  // both at once: one load
+        { true, false, true, false, false, 0 },   // changed while Power is on
+        { true, false, true, false, false, 0 },
+        { true, false, false, false, true, 1 },   // loads at the first block after Power goes off
+        { true, false, false, false, false, 1 },
+    };
+    auto p = preparedProcessor (48000.0, 64);
+    const auto block = testSignal (2, 64, 48000.0);
+    int i = 0;
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (i++);
+        if (s.flickerBoost)
+        {
+            setParameter (*p, "boostButton", 0.0f);
+            setParameter (*p, "boostButton", 1.0f);
+        }
+        setParameter (*p, "boostButton", s.boost ? 1.0f : 0.0f);
+        setParameter (*p, "ultraButton", s.ultra ? 1.0f : 0.0f);
+        setParameter (*p, "powerButton", s.power ? 1.0f : 0.0f);
+        p->fadeBlocksRemaining = 100;
+        runBlock (*p, block);
+        EXPECT_EQ (p->fadeBlocksRemaining.load(), s.power ? 100 : s.loads ? 14 : 99);
+        if (! s.power)
+        {
+            const auto expected = networkFromEmbedded (s.model);
+            EXPECT_TRUE (sameWeights (p->getLeftNetwork(), *expected));
+            EXPECT_TRUE (sameWeights (p->getRightNetwork(), *expected));
+        }
+    }
+}
+
+TEST_F (BlockProcessing, OversamplingFactorAndLatencyFollowTheRate)
+{
+    struct Case { double rate; int factor; };
+    const Case cases[] = { { 44100.0, 4 }, { 48000.0, 4 }, { 88200.0, 2 }, { 96000.0, 2 }, { 176400.0, 1 }, { 192000.0, 1 },
+                           { 32000.0, 4 }, { 120000.0, 2 }, { 384000.0, 1 } };
+    for (const auto& c : cases)
+    {
+        auto p = preparedProcessor (c.rate, 256);
+        EXPECT_EQ (p->getOversamplingFactor(), c.factor) << c.rate;
+        juce::dsp::Oversampling<float> same (2, static_cast<size_t> (std::log2 (c.factor)),
+                                             juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        same.initProcessing (256);
+        EXPECT_EQ (p->getLatencySamples(), static_cast<int> (same.getLatencyInSamples())) << c.rate;
+        EXPECT_EQ (p->getLatencySamples() == 0, c.factor == 1) << c.rate;
+
+        setParameter (*p, "ultraButton", 1.0f); // reported whatever Ultra says
+        p->prepareToPlay (c.rate, 256);
+        EXPECT_EQ (p->getLatencySamples(), static_cast<int> (same.getLatencyInSamples()));
+    }
+
+    auto p = preparedProcessor (48000.0, 256);
+    p->prepareToPlay (32000.0, 256); // an unlisted rate keeps what was chosen before
+    EXPECT_EQ (p->getOversamplingFactor(), 4);
+    p->prepareToPlay (96000.0, 256);
+    p->prepareToPlay (32000.0, 256);
+    EXPECT_EQ (p->getOversamplingFactor(), 2);
+}
+
+TEST_F (BlockProcessing, MonoRunsOnlyTheLeftNetwork)
+{
+    auto p = preparedProcessor (48000.0, 128, 1);
+    const auto input = testSignal (1, 128 * 5, 48000.0);
+    process (*p, input, 128);
+    const auto& left = p->getLeftNetwork().net1;
+    const auto& right = p->getRightNetwork().net1;
+    EXPECT_NE (std::count (std::begin (left.hidden_state), std::end (left.hidden_state), 0.0f), 40);
+    EXPECT_EQ (std::count (std::begin (right.hidden_state), std::end (right.hidden_state), 0.0f), 40);
+}
+
+TEST_F (BlockProcessing, EmptyBlockStillLoadsAndCountsDownTheFade)
+{
+    auto p = preparedProcessor (48000.0, 128);
+    setParameter (*p, "ultraButton", 1.0f);
+    juce::AudioBuffer<float> empty (2, 0);
+    runBlock (*p, empty);
+    EXPECT_TRUE (p->hasLoadedModel());
+    EXPECT_EQ (p->fadeBlocksRemaining.load(), 14);
+    runBlock (*p, empty);
+    EXPECT_EQ (p->fadeBlocksRemaining.load(), 13);
+}
+
+TEST_F (BlockProcessing, MeterAttacksAtOnceAndReleasesWithPointFourSeconds)
+{
+    const double rate = 48000.0;
+    auto p = preparedProcessor (rate, 4800);
+    setParameter (*p, "drymixKnob", 0.0f);
+    p->fadeBlocksRemaining = 1000000; // keep the network path cleared: the output is the dry signal alone
+    juce::AudioBuffer<float> silence (2, 4800);
+    silence.clear();
+    for (int b = 0; b < 12; ++b) // past the dry gain's 0.5 s ramp
+        runBlock (*p, silence);
+
+    juce::AudioBuffer<float> peak (2, 1);
+    peak.setSample (0, 0, 1.0f);
+    peak.setSample (1, 0, 0.0f);
+    EXPECT_EQ (runBlock (*p, peak).getSample (0, 0), 1.0f);
+    EXPECT_EQ (p->meterValue.load(), 0.6f);
+
+    for (int b = 0; b < 4; ++b) // 0.4 s of silence
+        runBlock (*p, silence);
+    EXPECT_NEAR (p->meterValue.load(), 0.6 * std::exp (-1.0), 1e-4);
+
+    juce::AudioBuffer<float> loudRight (2, 4800); // the meter follows channel 0 only
+    loudRight.clear();
+    loudRight.applyGain (0.0f);
+    for (int i = 0; i < 4800; ++i)
+        loudRight.setSample (1, i, 0.9f);
+    runBlock (*p, loudRight);
+    EXPECT_LT (p->meterValue.load(), 0.6 * std::exp (-1.0) * 0.8);
+}
+
+TEST_F (BlockProcessing, LongerBlockPreparesAgainFirst)
+{
+    auto grown = preparedProcessor (48000.0, 64);
+    auto prepared = preparedProcessor (48000.0, 64);
+    for (auto* p : { grown.get(), prepared.get() })
+        setParameter (*p, "ultraButton", 1.0f);
+    const auto input = testSignal (2, 64 * 10 + 1024, 48000.0);
+    for (int b = 0; b < 10; ++b)
+        EXPECT_TRUE (bitIdentical (runBlock (*grown, slice (input, b * 64, 64)), runBlock (*prepared, slice (input, b * 64, 64))));
+
+    prepared->prepareToPlay (48000.0, 1024); // what a host that re-prepares would do
+    const auto big = slice (input, 640, 1024);
+    EXPECT_TRUE (bitIdentical (runBlock (*grown, big), runBlock (*prepared, big)));
+}
+
+TEST_F (BlockProcessing, LostOrDamagedModelFileIsStagedAgainAndLoaded)
+{
+    using Damage = void (*) (const juce::File&);
+    const std::pair<const char*, Damage> cases[] = {
+        { "deleted", [] (const juce::File& f) { f.deleteFile(); } },
+        { "damaged", [] (const juce::File& f) { f.replaceWithText ("{\"model_data\": {\"input_size\": 1}, \"state_dict\": 7"); } },
+        { "truncated", [] (const juce::File& f) { f.replaceWithText (f.loadFileAsString().substring (0, 5000)); } },
+    };
+    for (const auto& [what, damage] : cases)
+    {
+        SCOPED_TRACE (what);
+        clearDocuments();
+        auto p = preparedProcessor (48000.0, 64);
+        const auto block = testSignal (2, 64, 48000.0);
+        runBlock (*p, block);
+        damage (p->getModelFiles()[1]);
+
+        setParameter (*p, "boostButton", 1.0f);
+        runBlock (*p, block); // must return normally
+        EXPECT_TRUE (sameWeights (p->getLeftNetwork(), *networkFromEmbedded (1)));
+        EXPECT_TRUE (sameWeights (p->getRightNetwork(), *networkFromEmbedded (1)));
+        juce::MemoryBlock restaged;
+        p->getModelFiles()[1].loadFileAsData (restaged);
+        EXPECT_TRUE (restaged == StagedModelFiles::embeddedDocument (1));
+    }
+}
+
+TEST_F (BlockProcessing, UnwritableModelFolderLeavesTheNetworkOutAndRetries)
+{
+    auto p = preparedProcessor (48000.0, 64);
+    for (const auto& f : p->getModelFiles())
+        f.deleteFile();
+    documentsFolder().deleteRecursively();
+    documentsFolder().replaceWithText ("a file where the folder should be");
+
+    const auto block = testSignal (2, 64, 48000.0);
+    runBlock (*p, block);
+    EXPECT_FALSE (p->hasLoadedModel());
+    EXPECT_EQ (p->fadeBlocksRemaining.load(), 14);
+
+    documentsFolder().deleteFile(); // the disk is back: the next block stages again and loads
+    runBlock (*p, block);
+    EXPECT_TRUE (p->hasLoadedModel());
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+// The signal chain written out step by step from its description, with JUCE's own filters, gains and
+// oversamplers run separately and coefficient sets made the plain way (a new set per block). The
+// processor must give exactly the same samples.
+
+#include "PeakLevelDetector.h"
+#include "RT_LSTM.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+#include <string>
+
+namespace plugin_test
+{
+struct ChainSettings
+{
+    float drive = -36.0f, output = 36.0f, inTrim = 0.0f, outTrim = 0.0f, dryMix = -100.0f;
+    float lowPass = 20000.0f, highPass = 20.0f;
+    bool boost = false, ultra = false;
+};
+
+class ChainReference
+{
+public:
+    ChainReference (double rate, int blockSize, int channels, std::vector<std::string> modelPaths)
+        : sampleRate (rate), numChannels (channels), paths (std::move (modelPaths))
+    {
+        using C = juce::dsp::IIR::Coefficients<float>;
+        const int stages = rate <= 48000.0 ? 2 : rate <= 96000.0 ? 1 : 0;
+        factor = 1 << stages;
+        const juce::dsp::ProcessSpec spec { rate, static_cast<juce::uint32> (blockSize), static_cast<juce::uint32> (channels) };
+        *dcBlocker.state = *C::makeFirstOrderHighPass (rate, 20.0f);
+        dcBlocker.prepare (spec);
+        for (auto* o : { &oversampler, &dryOversampler })
+        {
+            *o = std::make_unique<juce::dsp::Oversampling<float>> (static_cast<size_t> (channels), static_cast<size_t> (stages),
+                                                                  juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+            (*o)->initProcessing (static_cast<size_t> (blockSize));
+        }
+        detector.prepare (static_cast<float> (rate));
+        for (auto* g : { &inputGain, &outputTrimGain, &outputGain, &dryGain })
+        {
+            g->prepare (spec);
+            g->setRampDurationSeconds (0.5);
+        }
+    }
+
+    void process (juce::AudioBuffer<float>& buffer, const ChainSettings& s)
+    {
+        using C = juce::dsp::IIR::Coefficients<float>;
+        const int n = buffer.getNumSamples();
+
+        if (! loaded || s.boost != lastBoost || s.ultra != lastUltra)
+        {
+            fade = 15;
+            const auto& path = paths[static_cast<size_t> ((s.boost ? 1 : 0) + (s.ultra ? 2 : 0))];
+            left.reset();
+            right.reset();
+            left.load_json (path.c_str());
+            right.load_json (path.c_str());
+            loaded = true;
+            lastBoost = s.boost;
+            lastUltra = s.ultra;
+        }
+
+        juce::AudioBuffer<float> dry;
+        dry.makeCopyOf (buffer);
+
+        inputGain.setGainDecibels (s.inTrim + s.drive + (s.ultra ? (s.boost ? 4.0f : 2.0f) : 0.0f));
+        outputGain.setGainDecibels (s.output + (s.ultra ? (s.boost ? -6.5f : -3.2f) : (s.boost ? -16.0f : -9.5f)));
+        outputTrimGain.setGainDecibels (s.outTrim);
+        dryGain.setGainDecibels (s.dryMix);
+
+        for (auto* f : { &hpLeft, &hpRight })
+            f->coefficients = C::makeFirstOrderHighPass (sampleRate, s.highPass);
+        for (auto* f : { &lpLeft, &lpRight })
+            f->coefficients = C::makeFirstOrderLowPass (sampleRate, s.lowPass);
+        for (auto* f : { &preLeft, &preRight })
+            f->coefficients = C::makeFirstOrderLowPass (sampleRate, 15000.0f);
+
+        juce::dsp::AudioBlock<float> block (buffer);
+        juce::dsp::AudioBlock<float> dryBlock (dry);
+        inputGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+        for (int i = 0; i < n; ++i)
+        {
+            float& l = buffer.getWritePointer (0)[i];
+            l = hpLeft.processSample (preLeft.processSample (l));
+            if (numChannels > 1)
+            {
+                float& r = buffer.getWritePointer (1)[i];
+                r = hpRight.processSample (preRight.processSample (r));
+            }
+        }
+
+        if (s.ultra && n > 0)
+        {
+            auto up = oversampler->processSamplesUp (block);
+            dryOversampler->processSamplesUp (dryBlock);
+            runNetworks (up.getChannelPointer (0), numChannels > 1 ? up.getChannelPointer (1) : nullptr, n * factor);
+            oversampler->processSamplesDown (block);
+            dryOversampler->processSamplesDown (dryBlock);
+        }
+        else if (! s.ultra)
+        {
+            runNetworks (buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr, n);
+        }
+
+        dcBlocker.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+        if (fade > 0)
+        {
+            for (int c = 0; c < numChannels; ++c)
+            {
+                if (fade >= 3)
+                    buffer.clear (c, 0, n);
+                else if (fade == 2)
+                    buffer.applyGainRamp (c, 0, n, 0.0f, 0.5f);
+                else
+                    buffer.applyGainRamp (c, 0, n, 0.5f, 1.0f);
+            }
+            --fade;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            buffer.getWritePointer (0)[i] = lpLeft.processSample (buffer.getWritePointer (0)[i]);
+            if (numChannels > 1)
+                buffer.getWritePointer (1)[i] = lpRight.processSample (buffer.getWritePointer (1)[i]);
+        }
+
+        outputGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+        dryGain.process (juce::dsp::ProcessContextReplacing<float> (dryBlock));
+        for (int c = 0; c < numChannels; ++c)
+            buffer.addFrom (c, 0, dry, c, 0, n);
+        outputTrimGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = static_cast<float> (std::abs (static_cast<double> (buffer.getReadPointer (0)[i]) * 0.6));
+            detector.process (x);
+            meter = detector.process (x);
+        }
+    }
+
+    float meter = 0.0f;
+    int fade = 3;
+    int factor = 1;
+
+private:
+    void runNetworks (float* l, float* r, int n)
+    {
+        left.process (l, l, n);
+        if (r != nullptr)
+            right.process (r, r, n);
+    }
+
+    double sampleRate;
+    int numChannels;
+    std::vector<std::string> paths;
+    juce::dsp::IIR::Filter<float> hpLeft, hpRight, preLeft, preRight, lpLeft, lpRight;
+    juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>> dcBlocker;
+    juce::dsp::Gain<float> inputGain, outputTrimGain, outputGain, dryGain;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler, dryOversampler;
+    PeakLevelDetector detector { 0.8f };
+    RT_LSTM left, right;
+    bool loaded = false, lastBoost = false, lastUltra = false;
+};
+} // namespace plugin_test

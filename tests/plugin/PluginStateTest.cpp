@@ -1,0 +1,260 @@
+// Saving and restoring the state tree, and refusing state data that the tree reader cannot survive.
+
+#include "PluginTestSupport.h"
+
+#include <chrono>
+
+using namespace plugin_test;
+
+namespace
+{
+juce::MemoryBlock stateOf (GuipluginAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+void restore (GuipluginAudioProcessor& p, const juce::MemoryBlock& data)
+{
+    p.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+}
+
+struct Snapshot
+{
+    std::vector<float> values;
+    juce::String preset;
+    bool modified;
+    juce::String type;
+    int children;
+
+    bool operator== (const Snapshot& o) const
+    {
+        return values == o.values && preset == o.preset && modified == o.modified && type == o.type && children == o.children;
+    }
+};
+
+Snapshot snapshot (GuipluginAudioProcessor& p)
+{
+    Snapshot s;
+    for (auto* parameter : p.getParameters())
+        s.values.push_back (dynamic_cast<juce::RangedAudioParameter*> (parameter)->convertFrom0to1 (parameter->getValue()));
+    s.preset = p.apvts->state.getProperty ("Current_Selected_Preset").toString();
+    s.modified = p.apvts->state.getProperty ("Preset_Has_Been_Modified");
+    s.type = p.apvts->state.getType().toString();
+    s.children = p.apvts->state.getNumChildren();
+    return s;
+}
+
+const std::pair<const char*, float> nonDefaults[] = {
+    { "driveKnob", -7.5f },   { "outputKnob", 12.25f }, { "intrimKnob", 3.0f },  { "outtrimKnob", -4.5f },
+    { "drymixKnob", -20.0f }, { "lpKnob", 8000.0f },    { "hpKnob", 120.0f },    { "modelKnob", 2.0f },
+    { "linkOnOfFButton", 0.0f }, { "boostButton", 1.0f }, { "ultraButton", 1.0f }, { "powerButton", 1.0f },
+};
+
+// Sets every parameter away from its default and lets the values reach the state tree.
+void setNonDefaults (GuipluginAudioProcessor& p)
+{
+    for (const auto& [id, value] : nonDefaults)
+        setParameter (p, id, value);
+    runMessageLoop();
+}
+
+juce::MemoryBlock bytes (std::initializer_list<int> values)
+{
+    juce::MemoryBlock block;
+    for (int v : values)
+        block.append (&v, 1);
+    return block;
+}
+
+// Tree streams written by hand, as damaged or hostile data would be.
+juce::MemoryBlock craft (const std::function<void (juce::MemoryOutputStream&)>& write)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    write (out);
+    out.flush();
+    return block;
+}
+
+class PluginState : public testing::Test
+{
+protected:
+    void SetUp() override { clearDocuments(); }
+};
+} // namespace
+
+TEST_F (PluginState, RoundTripRestoresEveryValueAndThePresetProperties)
+{
+    GuipluginAudioProcessor source;
+    source.apvts->state.setProperty ("Current_Selected_Preset", "Crunch", nullptr);
+    source.apvts->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    setNonDefaults (source);
+
+    GuipluginAudioProcessor target;
+    restore (target, stateOf (source));
+    for (const auto& [id, value] : nonDefaults)
+        EXPECT_EQ (parameterValue (target, id), value) << id;
+    EXPECT_TRUE (snapshot (source) == snapshot (target));
+    EXPECT_EQ (target.apvts->state.getProperty ("Current_Selected_Preset").toString(), "Crunch");
+    EXPECT_TRUE (static_cast<bool> (target.apvts->state.getProperty ("Preset_Has_Been_Modified")));
+}
+
+TEST_F (PluginState, FreshTreeHoldsAllValuesInIdOrder)
+{
+    GuipluginAudioProcessor p;
+    const auto& state = p.apvts->state;
+    EXPECT_EQ (state.getType().toString(), "HLD-720");
+    const char* ids[] = { "boostButton", "driveKnob", "drymixKnob", "hpKnob", "intrimKnob", "linkOnOfFButton",
+                          "lpKnob", "modelKnob", "outputKnob", "outtrimKnob", "powerButton", "ultraButton" };
+    ASSERT_EQ (state.getNumChildren(), 12);
+    for (int i = 0; i < 12; ++i)
+    {
+        EXPECT_EQ (state.getChild (i).getType().toString(), "PARAM");
+        EXPECT_EQ (state.getChild (i).getProperty ("id").toString(), ids[i]);
+        EXPECT_TRUE (state.getChild (i).hasProperty ("value"));
+    }
+}
+
+TEST_F (PluginState, UnreadableDataChangesNothing)
+{
+    GuipluginAudioProcessor p;
+    setNonDefaults (p);
+    const auto before = snapshot (p);
+
+    restore (p, juce::MemoryBlock());
+    p.setStateInformation (nullptr, 0);
+    restore (p, bytes ({ 0, 'H', 'L', 'D' }));
+    const auto valid = stateOf (p);
+    p.setStateInformation (valid.getData(), -5);
+    EXPECT_TRUE (before == snapshot (p));
+}
+
+TEST_F (PluginState, TreeOfAnotherTypeIsAcceptedAndMissingParametersTakeDefaults)
+{
+    juce::ValueTree other ("OTHER-PRODUCT");
+    other.appendChild (juce::ValueTree ("PARAM", { { "id", "driveKnob" }, { "value", -10.0 } }), nullptr);
+    juce::MemoryOutputStream stream;
+    other.writeToStream (stream);
+
+    GuipluginAudioProcessor p;
+    setParameter (p, "outputKnob", 5.0f);
+    p.setStateInformation (stream.getData(), static_cast<int> (stream.getDataSize()));
+    EXPECT_EQ (parameterValue (p, "driveKnob"), -10.0f);
+    EXPECT_EQ (parameterValue (p, "outputKnob"), 36.0f);
+    EXPECT_EQ (p.apvts->state.getNumChildren(), 12);
+
+    const auto savedBytes = stateOf (p);
+    juce::MemoryInputStream saved (savedBytes, false);
+    EXPECT_EQ (juce::ValueTree::readFromStream (saved).getType().toString(), "OTHER-PRODUCT");
+}
+
+TEST_F (PluginState, TreeWithoutChildrenResetsEveryParameter)
+{
+    juce::MemoryOutputStream stream;
+    juce::ValueTree ("HLD-720").writeToStream (stream);
+
+    GuipluginAudioProcessor p;
+    for (const auto& [id, value] : nonDefaults)
+        setParameter (p, id, value);
+    p.setStateInformation (stream.getData(), static_cast<int> (stream.getDataSize()));
+
+    GuipluginAudioProcessor fresh;
+    EXPECT_EQ (snapshot (p).values, snapshot (fresh).values);
+    EXPECT_EQ (p.apvts->state.getNumChildren(), 12);
+    EXPECT_EQ (p.apvts->state.getProperty ("Current_Selected_Preset").toString(), "");
+    EXPECT_FALSE (static_cast<bool> (p.apvts->state.getProperty ("Preset_Has_Been_Modified")));
+}
+
+TEST_F (PluginState, TruncatedStateKeepsWhatWasRead)
+{
+    GuipluginAudioProcessor source;
+    setNonDefaults (source);
+    const auto full = stateOf (source);
+
+    for (size_t length = 1; length < full.getSize(); length += 7)
+    {
+        GuipluginAudioProcessor p;
+        p.setStateInformation (full.getData(), static_cast<int> (length)); // must neither crash nor hang
+    }
+
+    GuipluginAudioProcessor p;
+    const auto halfway = full.getSize() / 2;
+    p.setStateInformation (full.getData(), static_cast<int> (halfway));
+    EXPECT_EQ (p.apvts->state.getType().toString(), "HLD-720");
+    EXPECT_EQ (parameterValue (p, "boostButton"), 1.0f); // the first child is read
+    EXPECT_EQ (parameterValue (p, "ultraButton"), 0.0f); // the last is not
+}
+
+TEST_F (PluginState, HostileCountsAndNestingAreRefusedQuickly)
+{
+    const auto deepTrees = craft ([] (juce::MemoryOutputStream& out) {
+        for (int i = 0; i < 200000; ++i)
+        {
+            out.writeString ("T");
+            out.writeCompressedInt (0); // properties
+            out.writeCompressedInt (1); // one child, which nests again
+        }
+    });
+    const auto deepArrays = craft ([] (juce::MemoryOutputStream& out) {
+        out.writeString ("HLD-720");
+        out.writeCompressedInt (1);
+        out.writeString ("p");
+        for (int i = 0; i < 200000; ++i)
+        {
+            out.writeCompressedInt (100); // value size
+            out.writeByte (7);            // array
+            out.writeCompressedInt (1);   // one element, which nests again
+        }
+    });
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "billions of properties", craft ([] (auto& out) { out.writeString ("HLD-720"); out.writeCompressedInt (0x7fffffff); }) },
+        { "billions of children", craft ([] (auto& out) { out.writeString ("HLD-720"); out.writeCompressedInt (0); out.writeCompressedInt (0x7fffffff); }) },
+        { "a 2 GB binary value", craft ([] (auto& out) { out.writeString ("HLD-720"); out.writeCompressedInt (1); out.writeString ("p"); out.writeCompressedInt (0x7fffffff); out.writeByte (8); }) },
+        { "a billion-element array", craft ([] (auto& out) { out.writeString ("HLD-720"); out.writeCompressedInt (1); out.writeString ("p"); out.writeCompressedInt (10); out.writeByte (7); out.writeCompressedInt (0x7fffffff); }) },
+        { "trees nested 200000 deep", deepTrees },
+        { "arrays nested 200000 deep", deepArrays },
+    };
+
+    GuipluginAudioProcessor p;
+    setParameter (p, "driveKnob", -3.0f);
+    runMessageLoop();
+    const auto before = snapshot (p);
+    for (const auto& [what, data] : cases)
+    {
+        SCOPED_TRACE (what);
+        restore (p, data);
+        EXPECT_TRUE (before == snapshot (p));
+    }
+}
+
+TEST_F (PluginState, SmallTruncatedCountsStillRead)
+{
+    // A count a little larger than the data that follows is what a cut-off file looks like: still read.
+    const auto data = craft ([] (juce::MemoryOutputStream& out) {
+        out.writeString ("HLD-720");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (40); // forty children promised, one present
+        juce::ValueTree ("PARAM", { { "id", "hpKnob" }, { "value", 250.0 } }).writeToStream (out);
+    });
+    GuipluginAudioProcessor p;
+    restore (p, data);
+    EXPECT_EQ (parameterValue (p, "hpKnob"), 250.0f);
+}
+
+TEST_F (PluginState, SaveCarriesTheValueLastMirroredIntoTheTree)
+{
+    GuipluginAudioProcessor p;
+    runMessageLoop();
+    setParameter (p, "intrimKnob", 6.0f);
+    const auto early = stateOf (p);
+    runMessageLoop();
+    const auto late = stateOf (p);
+
+    GuipluginAudioProcessor a, b;
+    restore (a, early);
+    restore (b, late);
+    EXPECT_EQ (parameterValue (a, "intrimKnob"), 0.0f);
+    EXPECT_EQ (parameterValue (b, "intrimKnob"), 6.0f);
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+// Shared pieces of the processor tests: a JUCE environment with a message manager, the test's own
+// Documents folder, parameter setting by ID, block running and standard-error capture.
+
+#include "GuipluginAudioProcessor.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace plugin_test
+{
+class JuceEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { juce.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+};
+
+inline juce::File documentsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+inline const char* const stagedNames[] = { "HL1.json", "HL2.json", "HL1_ultra.json", "HL2_ultra.json" };
+
+// Clears every file the processor writes, so each test starts from a fresh Documents folder.
+inline void clearDocuments()
+{
+    documentsFolder().deleteRecursively();
+    documentsFolder().createDirectory();
+}
+
+inline void setParameter (GuipluginAudioProcessor& p, const char* id, float plainValue)
+{
+    auto* parameter = p.apvts->getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+inline float parameterValue (GuipluginAudioProcessor& p, const char* id)
+{
+    return p.apvts->getRawParameterValue (id)->load();
+}
+
+// Lets the parameter-state object mirror parameter values into the state tree.
+inline void runMessageLoop (int milliseconds = 200)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+inline std::unique_ptr<GuipluginAudioProcessor> preparedProcessor (double sampleRate, int blockSize, int channels = 2)
+{
+    auto p = std::make_unique<GuipluginAudioProcessor>();
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    EXPECT_TRUE (p->setBusesLayout (layout));
+    p->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    p->prepareToPlay (sampleRate, blockSize);
+    return p;
+}
+
+// A deterministic guitar-like test signal: decaying plucked partials with a little noise.
+inline juce::AudioBuffer<float> testSignal (int channels, int numSamples, double sampleRate, float peak = 0.5f, int seed = 1)
+{
+    juce::AudioBuffer<float> buffer (channels, numSamples);
+    juce::Random random (seed);
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* x = buffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double t = i / sampleRate;
+            const double f = 110.0 * (1.0 + 0.5 * c);
+            const double decay = std::exp (-2.0 * std::fmod (t, 0.5));
+            const double v = decay * (std::sin (2 * juce::MathConstants<double>::pi * f * t)
+                                      + 0.4 * std::sin (2 * juce::MathConstants<double>::pi * 2.01 * f * t)
+                                      + 0.2 * std::sin (2 * juce::MathConstants<double>::pi * 3.03 * f * t));
+            x[i] = static_cast<float> (peak * v / 1.6 + 0.002 * (random.nextFloat() - 0.5f));
+        }
+    }
+    return buffer;
+}
+
+// Runs the signal through in blocks of blockSize and returns the output.
+inline juce::AudioBuffer<float> process (GuipluginAudioProcessor& p, const juce::AudioBuffer<float>& input, int blockSize)
+{
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        const int n = juce::jmin (blockSize, output.getNumSamples() - start);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
+        p.processBlock (block, midi);
+    }
+    return output;
+}
+
+inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
+            return false;
+    return true;
+}
+
+// Captures what is written to std::cerr while it lives.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture() : previous (std::cerr.rdbuf (captured.rdbuf())) {}
+    ~StandardErrorCapture() { std::cerr.rdbuf (previous); }
+    std::string text() const { return captured.str(); }
+
+private:
+    std::ostringstream captured;
+    std::streambuf* previous;
+};
+} // namespace plugin_test

@@ -1,0 +1,148 @@
+// Construction and destruction: staging the embedded model documents, removing them again, layouts and
+// the fixed answers the processor gives its host.
+
+#include "PluginTestSupport.h"
+#include "StagedModelFiles.h"
+
+using namespace plugin_test;
+
+namespace
+{
+class ProcessorLifecycle : public testing::Test
+{
+protected:
+    void SetUp() override { clearDocuments(); }
+
+    static juce::MemoryBlock fileBytes (const juce::File& f)
+    {
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        return bytes;
+    }
+
+    static void expectStagedExactly()
+    {
+        for (int i = 0; i < StagedModelFiles::numModels; ++i)
+        {
+            const auto file = documentsFolder().getChildFile (stagedNames[i]);
+            ASSERT_TRUE (file.existsAsFile()) << stagedNames[i];
+            EXPECT_TRUE (fileBytes (file) == StagedModelFiles::embeddedDocument (i)) << stagedNames[i];
+        }
+    }
+};
+} // namespace
+
+TEST_F (ProcessorLifecycle, StagesEachDocumentByteForByteInIndexOrder)
+{
+    GuipluginAudioProcessor p;
+    expectStagedExactly();
+    ASSERT_EQ (p.getModelFiles().size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ (p.getModelFiles()[i], documentsFolder().getChildFile (stagedNames[i]));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT (StagedModelFiles::embeddedDocument (i).getSize(), 100000u) << "a whole trained document is embedded";
+}
+
+TEST_F (ProcessorLifecycle, LeftoverFilesAreReplacedNotAppendedTo)
+{
+    for (const auto* name : stagedNames)
+        documentsFolder().getChildFile (name).replaceWithText ("left over from a crash {\"model_data\":");
+    GuipluginAudioProcessor p;
+    expectStagedExactly();
+
+    GuipluginAudioProcessor second; // a second instance stages over the first one's files
+    expectStagedExactly();
+}
+
+TEST_F (ProcessorLifecycle, MissingDocumentsFolderWritesNothingButListsFour)
+{
+    documentsFolder().deleteRecursively();
+    GuipluginAudioProcessor p;
+    EXPECT_EQ (p.getModelFiles().size(), 4u);
+    for (const auto& f : p.getModelFiles())
+        EXPECT_FALSE (f.existsAsFile());
+}
+
+TEST_F (ProcessorLifecycle, LastInstanceRemovesTheFilesAndReportsEach)
+{
+    auto first = std::make_unique<GuipluginAudioProcessor>();
+    auto second = std::make_unique<GuipluginAudioProcessor>();
+    const auto files = first->getModelFiles();
+
+    {
+        StandardErrorCapture capture;
+        first.reset();
+        EXPECT_EQ (capture.text(), "");
+    }
+    for (const auto& f : files)
+        EXPECT_TRUE (f.existsAsFile()) << "a live instance still reads " << f.getFullPathName();
+
+    std::string expected;
+    for (const auto& f : files)
+        expected += "Deleted file: " + f.getFullPathName().toStdString() + "\n";
+    {
+        StandardErrorCapture capture;
+        second.reset();
+        EXPECT_EQ (capture.text(), expected);
+    }
+    for (const auto& f : files)
+        EXPECT_FALSE (f.exists());
+}
+
+TEST_F (ProcessorLifecycle, DestroyingWithFilesAlreadyGoneSaysNothing)
+{
+    auto p = std::make_unique<GuipluginAudioProcessor>();
+    for (const auto& f : p->getModelFiles())
+        f.deleteFile();
+    StandardErrorCapture capture;
+    p.reset();
+    EXPECT_EQ (capture.text(), "");
+}
+
+TEST_F (ProcessorLifecycle, AcceptsOnlyMatchingMonoOrStereo)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool accepted; };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::stereo(), Set::disabled(), false },
+    };
+    GuipluginAudioProcessor p;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST_F (ProcessorLifecycle, FixedAnswersToTheHost)
+{
+    GuipluginAudioProcessor p;
+    EXPECT_EQ (p.getName(), "HLD-720");
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getBypassParameter(), nullptr);
+    EXPECT_FALSE (p.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.fadeBlocksRemaining.load(), 3);
+    EXPECT_EQ (p.meterValue.load(), 0.0f);
+    EXPECT_FALSE (p.hasLoadedModel());
+}

@@ -1,0 +1,47 @@
+// libFuzzer target for restoring state: whatever the bytes of a state chunk or preset file,
+// setStateInformation returns without crashing, hanging or exhausting memory, and the processor still
+// has its twelve parameters and a state it can save.
+#include "GuipluginAudioProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace
+{
+// Both live until the process ends: destroying JUCE's singletons from static destructors after
+// libFuzzer's exit would tear them down twice.
+juce::ScopedJuceInitialiser_GUI* juceLibrary = nullptr;
+GuipluginAudioProcessor* processor = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // The processor stages files in ~/Documents: keep them in a throw-away home.
+    std::string home = (std::filesystem::temp_directory_path() / "hld720-fuzz-XXXXXX").string();
+    if (mkdtemp (home.data()) == nullptr)
+        std::abort();
+    setenv ("HOME", home.c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    std::filesystem::create_directories (home + "/Documents");
+
+    juceLibrary = new juce::ScopedJuceInitialiser_GUI();
+    processor = new GuipluginAudioProcessor();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size > static_cast<size_t> (std::numeric_limits<int>::max()))
+        return 0;
+    processor->setStateInformation (data, static_cast<int> (size));
+    if (processor->getParameters().size() != 12)
+        std::abort();
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    return 0;
+}
