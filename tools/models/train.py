@@ -26,8 +26,9 @@ SETTINGS = {
     176400: dict(warm=4000, chunk=2048, chunks=4, batch=32, epochs=14, lr=3e-3),
 }
 PRE_EMPHASIS = 0.85
-# Per-model departures from the table: HL2_ultra's shipped run had 6 epochs. (--plain-weight mixes the
-# plain ESR into the loss; a 10-epoch run of HL2_ultra with weight 0.5 validated worse, 9.4 % against 8.2 %.)
+# Per-model departures from the table: HL2_ultra's first run had 6 epochs; the shipped weights continued
+# it (--resume, see README). --plain-weight mixes the plain ESR into the loss; a 10-epoch run of
+# HL2_ultra with weight 0.5 validated worse, 9.4 % against 8.2 %.
 PLAIN_ESR_WEIGHT = {}
 EPOCHS = {"HL2_ultra": 6}
 # The drives amplify millivolt inputs into clipping; feeding the LSTM a scaled input lets its input
@@ -84,8 +85,8 @@ def esr_over(model, x, y, warm, piece=8192):
     return float(np.sum((out - ref) ** 2) / np.sum(ref ** 2))
 
 
-def train(name, epochs=None, seed=720, plain_weight=None, tag=""):
-    torch.set_num_threads(1)
+def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, lr=None, threads=1):
+    torch.set_num_threads(threads)
     torch.manual_seed(seed)
     rng = np.random.default_rng(seed)
     rate = voicing()[name]["rate"]
@@ -101,7 +102,11 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag=""):
     batches_per_epoch = n_seg // s["batch"]
     total_steps = s["epochs"] * batches_per_epoch * s["chunks"]
 
+    if lr:
+        s["lr"] = lr
     model = Model()
+    if resume:
+        model.load_state_dict(torch.load(resume))
     opt = torch.optim.Adam(model.parameters(), lr=s["lr"])
     sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=s["lr"], total_steps=total_steps, pct_start=0.05,
                                                 final_div_factor=300)
@@ -142,7 +147,7 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag=""):
             torch.save(model.state_dict(), os.path.join(out_dir, name + tag + ".pt"))
     minutes = (time.time() - begin) / 60
     summary = {"model": name + tag, "epochs": s["epochs"], "plain_esr_weight": plain_weight, "steps": total_steps, "best_val_esr": best,
-               "minutes": round(minutes, 1), "threads": 1}
+               "minutes": round(minutes, 1), "threads": threads, "resumed_from": resume}
     with open(os.path.join(out_dir, name + tag + ".json"), "w") as f:
         json.dump(summary, f)
     print(summary, flush=True)
@@ -154,5 +159,9 @@ if __name__ == "__main__":
     parser.add_argument("--epochs", type=int)
     parser.add_argument("--plain-weight", type=float)
     parser.add_argument("--tag", default="", help="suffix for the checkpoint and log names")
+    parser.add_argument("--resume", help="checkpoint to continue from (fresh optimiser and schedule)")
+    parser.add_argument("--lr", type=float, help="peak learning rate")
+    parser.add_argument("--threads", type=int, default=1)
     args = parser.parse_args()
-    train(args.name, args.epochs, plain_weight=args.plain_weight, tag=args.tag)
+    train(args.name, args.epochs, plain_weight=args.plain_weight, tag=args.tag, resume=args.resume, lr=args.lr,
+          threads=args.threads)
