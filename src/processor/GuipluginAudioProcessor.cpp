@@ -62,6 +62,12 @@ std::unique_ptr<juce::AudioParameterBool> boolParameter (const char* id, const c
                                                        juce::AudioParameterBoolAttributes().withLabel (id));
 }
 
+// The block's first numChannels channels: the ones the filters, gains and oversamplers were prepared for.
+juce::dsp::AudioBlock<float> firstChannels (juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, static_cast<size_t> (numChannels));
+}
+
 juce::dsp::ProcessContextReplacing<float> replacing (juce::dsp::AudioBlock<float>& block)
 {
     return juce::dsp::ProcessContextReplacing<float> (block);
@@ -254,15 +260,12 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     dryCopy.makeCopyOf (buffer, true);
 
-    inputGain.setGainDecibels (inTrimDb + driveDb + (ultra ? (boost ? 4.0f : 2.0f) : 0.0f));
-    outputGain.setGainDecibels (outputDb + (ultra ? (boost ? -6.5f : -3.2f) : (boost ? -16.0f : -9.5f)));
-    outputTrimGain.setGainDecibels (outTrimDb);
-    dryGain.setGainDecibels (dryMixDb);
+    setGainTargets (inTrimDb, driveDb, outputDb, outTrimDb, dryMixDb, boost, ultra);
 
     updateFilterCoefficients (highPassHz, lowPassHz);
 
     const int numChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, static_cast<size_t> (numChannels));
+    auto block = firstChannels (buffer, numChannels);
 
     inputGain.process (replacing (block));
     applyInputFilters (buffer, numChannels);
@@ -279,6 +282,16 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     mixInDry (buffer, numChannels);
     outputTrimGain.process (replacing (block));
     updateMeter (buffer);
+}
+
+// Targets in dB; the Boost/Ultra offsets even out the four networks' loudness.
+void GuipluginAudioProcessor::setGainTargets (float inTrimDb, float driveDb, float outputDb, float outTrimDb, float dryMixDb,
+                                              bool boost, bool ultra)
+{
+    inputGain.setGainDecibels (inTrimDb + driveDb + (ultra ? (boost ? 4.0f : 2.0f) : 0.0f));
+    outputGain.setGainDecibels (outputDb + (ultra ? (boost ? -6.5f : -3.2f) : (boost ? -16.0f : -9.5f)));
+    outputTrimGain.setGainDecibels (outTrimDb);
+    dryGain.setGainDecibels (dryMixDb);
 }
 
 void GuipluginAudioProcessor::updateFilterCoefficients (float highPassHz, float lowPassHz)
@@ -335,8 +348,8 @@ void GuipluginAudioProcessor::runOversampledNetworks (juce::AudioBuffer<float>& 
 {
     if (buffer.getNumSamples() == 0)
         return;
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, static_cast<size_t> (numChannels));
-    auto dryBlock = juce::dsp::AudioBlock<float> (dryCopy).getSubsetChannelBlock (0, static_cast<size_t> (numChannels));
+    auto block = firstChannels (buffer, numChannels);
+    auto dryBlock = firstChannels (dryCopy, numChannels);
 
     auto upsampled = oversampler->processSamplesUp (block);
     dryOversampler->processSamplesUp (dryBlock); // keeps the dry path aligned in time with the network path
@@ -379,7 +392,7 @@ void GuipluginAudioProcessor::applyOutputFilter (juce::AudioBuffer<float>& buffe
 
 void GuipluginAudioProcessor::mixInDry (juce::AudioBuffer<float>& buffer, int numChannels)
 {
-    auto dryBlock = juce::dsp::AudioBlock<float> (dryCopy).getSubsetChannelBlock (0, static_cast<size_t> (numChannels));
+    auto dryBlock = firstChannels (dryCopy, numChannels);
     dryGain.process (replacing (dryBlock));
     for (int channel = 0; channel < numChannels; ++channel)
         buffer.addFrom (channel, 0, dryCopy, channel, 0, buffer.getNumSamples());
