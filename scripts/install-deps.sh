@@ -11,7 +11,7 @@ packages=(
 )
 if [ "${HLD_WITH_TRAINING:-0}" = 1 ]; then
   # Only the model-making tools need these; CI does not train.
-  packages+=(python3-torch python3-numpy python3-scipy fluidsynth fluid-soundfont-gm)
+  packages+=(python3-torch python3-numpy python3-scipy fluidsynth fluid-soundfont-gm libopenblas0-pthread)
 fi
 if [ "${HLD_WITH_ARTWORK:-0}" = 1 ]; then
   packages+=(python3-pil python3-numpy python3-scipy python3-fonttools fonts-dejavu-extra)
