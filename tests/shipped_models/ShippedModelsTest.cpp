@@ -1,5 +1,5 @@
 // The four shipped networks, run through RT_LSTM, against their reference circuits on a held-out excerpt
-// (a guitar passage swept from -36 to +6 dBFS), plus silence and +12 dBFS input.
+// (a guitar passage swept from -36 to 0 dBFS), plus silence and +12 dBFS input.
 
 #include "RT_LSTM.h"
 
