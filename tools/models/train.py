@@ -14,6 +14,10 @@ import json
 import os
 import time
 
+# OpenBLAS keeps its own spinning thread pool beside PyTorch's; with several trainings at once that
+# oversubscribes the cores (load 30 on 8 cores). --threads sets PyTorch's count only.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
 import numpy as np
 import torch
 
