@@ -21,9 +21,6 @@ struct Shipped
 {
     const char* name;
     int rate;
-    // For a network still short of the 3 % target: the error it must at least not exceed (its own measured
-    // error on the excerpt, rounded up); the case then reports itself as skipped with its error.
-    double shortfallBound = 0.0;
 };
 
 void PrintTo (const Shipped& shipped, std::ostream* os)
@@ -84,13 +81,7 @@ TEST_P (ShippedModel, FollowsItsCircuitOnHeldOutExcerpt)
         error += (static_cast<double> (out[i]) - target[i]) * (static_cast<double> (out[i]) - target[i]);
         energy += static_cast<double> (target[i]) * target[i];
     }
-    const double ratio = error / energy;
-    if (GetParam().shortfallBound > 0.0)
-    {
-        EXPECT_LT (ratio, GetParam().shortfallBound) << "worse than the network it replaced";
-        GTEST_SKIP() << GetParam().name << " is short of the 3 % target: error-to-signal ratio " << ratio * 100.0 << " %";
-    }
-    EXPECT_LT (ratio, 0.03) << "error-to-signal ratio";
+    EXPECT_LT (error / energy, 0.03) << "error-to-signal ratio";
 }
 
 TEST_P (ShippedModel, SilenceHasNoDc)
@@ -121,6 +112,6 @@ TEST_P (ShippedModel, StaysBoundedAtPlusTwelveDbfs)
 
 INSTANTIATE_TEST_SUITE_P (Documents, ShippedModel,
                           ::testing::Values (Shipped { "HL1", 44100 }, Shipped { "HL2", 44100 },
-                                             Shipped { "HL1_ultra", 176400 }, Shipped { "HL2_ultra", 176400, 0.18 }),
+                                             Shipped { "HL1_ultra", 176400 }, Shipped { "HL2_ultra", 176400 }),
                           [] (const ::testing::TestParamInfo<Shipped>& param) { return std::string (param.param.name); });
 } // namespace
