@@ -1,13 +1,14 @@
 #include "RT_LSTM.h"
 
 #include "LstmKernels.h"
+#include "readRegularFile.h"
 #include "transpose.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <istream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -22,11 +23,21 @@ constexpr int gateRows = 4 * hiddenSize;
 // Row offset of each gate block in the document (rows i, f, g, o), indexed by our gate order f, i, o, g.
 constexpr int documentOffset[4] = { 40, 0, 120, 80 };
 
+// Lets the library's stream extraction read text already in memory.
+class TextStreamBuffer : public std::streambuf
+{
+public:
+    explicit TextStreamBuffer (std::string& text) { setg (text.data(), text.data(), text.data() + text.size()); }
+};
+
+// One JSON value from the file, as stream extraction reads it: what follows the value is not examined.
 Json parseDocument (const char* path)
 {
-    std::ifstream stream (path);
+    std::string text = readRegularFile (path);
+    TextStreamBuffer buffer (text);
+    std::istream stream (&buffer);
     Json document;
-    stream >> document; // a file that cannot be opened reads as empty input: parse_error 101
+    stream >> document; // no regular file, or one that cannot be read, is empty input: parse_error 101
     return document;
 }
 

@@ -7,8 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using nlohmann::json;
 
@@ -173,6 +180,59 @@ TEST (Loader, FailuresBeforeTheInputSizeChangeNothing)
 
     auto lstm = std::make_unique<RT_LSTM>();
     EXPECT_THROW (lstm->load_json (documents::temporaryPath ("missing.json").c_str()), json::parse_error);
+}
+
+TEST (Loader, PathsThatAreNotRegularFilesReadLikeMissingFiles)
+{
+    std::string missingMessage;
+    try
+    {
+        RT_LSTM().load_json (documents::temporaryPath ("never-written.json").c_str());
+    }
+    catch (const json::parse_error& e)
+    {
+        missingMessage = e.what();
+    }
+    ASSERT_FALSE (missingMessage.empty());
+
+    const auto fifo = documents::temporaryPath ("fifo.json");
+    ASSERT_EQ (::mkfifo (fifo.c_str(), 0600), 0);
+    const auto folder = documents::temporaryPath ("folder.json");
+    std::filesystem::create_directory (folder);
+
+    for (const std::string& path : { fifo, folder, std::string ("/dev/zero"), std::string ("/dev/null") })
+    {
+        SCOPED_TRACE (path);
+        auto lstm = std::make_shared<RT_LSTM> (*loadFrom (markedDocument (1)));
+        const auto before = std::make_unique<RT_LSTM> (*lstm);
+
+        // The load runs on a thread of its own so that a load that blocks fails the test instead of hanging it.
+        auto outcome = std::make_shared<std::promise<std::string>>();
+        auto result = outcome->get_future();
+        std::thread ([lstm, path, outcome]
+        {
+            try
+            {
+                lstm->load_json (path.c_str());
+                outcome->set_value ("no exception");
+            }
+            catch (const json::parse_error& e)
+            {
+                outcome->set_value (e.what());
+            }
+        }).detach();
+
+        if (result.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the load blocked";
+            if (path == fifo) // a writer lets the blocked open return
+                ::close (::open (fifo.c_str(), O_WRONLY | O_NONBLOCK));
+            result.wait_for (std::chrono::seconds (5));
+            continue;
+        }
+        EXPECT_EQ (result.get(), missingMessage);
+        EXPECT_TRUE (sameBytes (*before, *lstm));
+    }
 }
 
 TEST (Loader, TypeErrorsKeepEarlierArraysOfTheNewDocument)
