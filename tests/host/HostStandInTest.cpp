@@ -22,17 +22,6 @@ const juce::String lv2Uri = HLD_LV2_URI;
 // The parameter state mirrors host changes into its tree on a timer; waiting this long lets it run.
 constexpr int mirrorWaitMs = 400;
 
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
-
 struct Format
 {
     const char* name;

@@ -83,11 +83,11 @@ juce::AudioBuffer<float> runBlock (GuipluginAudioProcessor& p, juce::AudioBuffer
 
 TEST_F (BlockProcessing, MatchesTheChainBuiltFromJuceParts)
 {
-    struct Case { double rate; int channels; int block; bool boost, ultra; };
+    struct Case { double rate; int channels; int block; bool boost, ultra; int factor; };
     const Case cases[] = {
-        { 48000.0, 2, 256, false, false }, { 48000.0, 2, 256, true, false }, { 48000.0, 2, 200, false, true },
-        { 44100.0, 2, 128, true, true },   { 44100.0, 1, 512, false, true }, { 96000.0, 2, 64, true, true },
-        { 192000.0, 2, 96, false, true },  { 88200.0, 1, 300, true, false },
+        { 48000.0, 2, 256, false, false, 4 }, { 48000.0, 2, 256, true, false, 4 }, { 48000.0, 2, 200, false, true, 4 },
+        { 44100.0, 2, 128, true, true, 4 },   { 44100.0, 1, 512, false, true, 4 }, { 96000.0, 2, 64, true, true, 2 },
+        { 192000.0, 2, 96, false, true, 1 },  { 88200.0, 1, 300, true, false, 2 },
     };
     for (const auto& c : cases)
     {
@@ -113,7 +113,7 @@ TEST_F (BlockProcessing, MatchesTheChainBuiltFromJuceParts)
             ASSERT_TRUE (bitIdentical (expected, actual)) << "block " << b;
             ASSERT_EQ (p->meterValue.load(), reference.meter) << "block " << b;
         }
-        EXPECT_EQ (p->getOversamplingFactor(), c.ultra ? reference.factor : p->getOversamplingFactor());
+        EXPECT_EQ (p->getOversamplingFactor(), c.factor); // chosen by the rate, whatever Ultra says
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared pieces of the processor tests: a JUCE environment with a message manager, the test's own
-// Documents folder, parameter setting by ID, block running and standard-error capture.
+// Shared pieces of the processor tests (JUCE itself is set up by the shared test environment): the
+// test's own Documents folder, parameter setting by ID, block running and standard-error capture.
 
 #include "GuipluginAudioProcessor.h"
 
@@ -16,16 +16,6 @@
 
 namespace plugin_test
 {
-class JuceEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-
 inline juce::File documentsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);

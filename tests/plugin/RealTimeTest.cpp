@@ -49,8 +49,6 @@ using namespace plugin_test;
 
 namespace
 {
-const bool environmentAdded = (testing::AddGlobalTestEnvironment (new JuceEnvironment), true);
-
 long allocationsDuring (GuipluginAudioProcessor& p, juce::AudioBuffer<float>& block)
 {
     juce::MidiBuffer midi;
