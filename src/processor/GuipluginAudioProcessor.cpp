@@ -72,6 +72,30 @@ juce::dsp::ProcessContextReplacing<float> replacing (juce::dsp::AudioBlock<float
 {
     return juce::dsp::ProcessContextReplacing<float> (block);
 }
+
+// A NaN or infinity would stay in the networks' and filters' state for good: it enters as silence.
+void silenceNonFinite (juce::dsp::AudioBlock<float>& block)
+{
+    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        float* samples = block.getChannelPointer (channel);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+
+bool allFinite (const juce::dsp::AudioBlock<float>& block)
+{
+    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        const float* samples = block.getChannelPointer (channel);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            if (! std::isfinite (samples[i]))
+                return false;
+    }
+    return true;
+}
 } // namespace
 
 GuipluginAudioProcessor::GuipluginAudioProcessor()
@@ -258,14 +282,15 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     selectModel (boost, ultra);
 
+    const int numChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
+    auto block = firstChannels (buffer, numChannels);
+
+    silenceNonFinite (block);
     dryCopy.makeCopyOf (buffer, true);
 
     setGainTargets (inTrimDb, driveDb, outputDb, outTrimDb, dryMixDb, boost, ultra);
 
     updateFilterCoefficients (highPassHz, lowPassHz);
-
-    const int numChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
-    auto block = firstChannels (buffer, numChannels);
 
     inputGain.process (replacing (block));
     applyInputFilters (buffer, numChannels);
@@ -281,7 +306,24 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     outputGain.process (replacing (block));
     mixInDry (buffer, numChannels);
     outputTrimGain.process (replacing (block));
+    if (! allFinite (block))
+        restartChain (block);
     updateMeter (buffer);
+}
+
+// Finite input can still overflow inside the chain (huge samples with high gains). Such a state never
+// recovers by itself: start every stage afresh, silence this block and fade the network path back in.
+void GuipluginAudioProcessor::restartChain (juce::dsp::AudioBlock<float>& block)
+{
+    lstmLeft.reset();
+    lstmRight.reset();
+    for (auto* filter : { &highPassLeft, &highPassRight, &lowPassLeft, &lowPassRight, &preLowPassLeft, &preLowPassRight })
+        filter->reset();
+    dcBlocker.reset();
+    oversampler->reset();
+    dryOversampler->reset();
+    block.clear();
+    fadeBlocksRemaining = fadeBlocksAfterLoad;
 }
 
 // Targets in dB; the Boost/Ultra offsets even out the four networks' loudness.

@@ -67,6 +67,7 @@ private:
     void loadConfig (juce::File file);
     void selectModel (bool boost, bool ultra);
     bool prepareForBlockLength (int numSamples);
+    void restartChain (juce::dsp::AudioBlock<float>& block);
     void setGainTargets (float inTrimDb, float driveDb, float outputDb, float outTrimDb, float dryMixDb, bool boost, bool ultra);
     void updateFilterCoefficients (float highPassHz, float lowPassHz);
     void applyInputFilters (juce::AudioBuffer<float>& buffer, int numChannels);

@@ -38,14 +38,6 @@ void apply (GuipluginAudioProcessor& p, const ChainSettings& s)
     setParameter (p, "ultraButton", s.ultra ? 1.0f : 0.0f);
 }
 
-juce::AudioBuffer<float> slice (const juce::AudioBuffer<float>& source, int start, int n)
-{
-    juce::AudioBuffer<float> block (source.getNumChannels(), n);
-    for (int c = 0; c < source.getNumChannels(); ++c)
-        block.copyFrom (c, 0, source, c, start, n);
-    return block;
-}
-
 bool allZero (const juce::AudioBuffer<float>& b)
 {
     for (int c = 0; c < b.getNumChannels(); ++c)
@@ -70,14 +62,6 @@ std::unique_ptr<RT_LSTM> networkFromEmbedded (int index)
     lstm->load_json (file.getFullPathName().toRawUTF8());
     file.deleteFile();
     return lstm;
-}
-
-// Runs one block through the processor and returns the output.
-juce::AudioBuffer<float> runBlock (GuipluginAudioProcessor& p, juce::AudioBuffer<float> block)
-{
-    juce::MidiBuffer midi;
-    p.processBlock (block, midi);
-    return block;
 }
 } // namespace
 

@@ -97,6 +97,23 @@ inline juce::AudioBuffer<float> process (GuipluginAudioProcessor& p, const juce:
     return output;
 }
 
+// Samples start to start + n of every channel, as a block of its own.
+inline juce::AudioBuffer<float> slice (const juce::AudioBuffer<float>& source, int start, int n)
+{
+    juce::AudioBuffer<float> block (source.getNumChannels(), n);
+    for (int c = 0; c < source.getNumChannels(); ++c)
+        block.copyFrom (c, 0, source, c, start, n);
+    return block;
+}
+
+// Runs one block through the processor and returns the output.
+inline juce::AudioBuffer<float> runBlock (GuipluginAudioProcessor& p, juce::AudioBuffer<float> block)
+{
+    juce::MidiBuffer midi;
+    p.processBlock (block, midi);
+    return block;
+}
+
 inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
