@@ -8,6 +8,8 @@ packages=(
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
   juce-modules-source juce-tools
   lilv-utils sordi jalv jackd2 lv2-dev python3
+  # pluginval's runtime libraries, and a display of its own for its editor tests
+  libasound2 libfontconfig1 libfreetype6 libpng16-16 libbrotli1 xvfb matchbox-window-manager
 )
 if [ "${HLD_WITH_TRAINING:-0}" = 1 ]; then
   # Only the model-making tools need these; CI does not train.
