@@ -123,6 +123,10 @@ GuipluginAudioProcessor::GuipluginAudioProcessor()
         apvts->getRawParameterValue ("driveKnob"),   apvts->getRawParameterValue ("outputKnob"),
         apvts->getRawParameterValue ("lpKnob"),      apvts->getRawParameterValue ("hpKnob"),
     };
+
+    const auto presetFolder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                  .getChildFile ("Quillmark/Presets/HLD-720/");
+    presetManager = std::make_unique<ProcessorPresetManager> (*this, *apvts, presetFolder);
 }
 
 GuipluginAudioProcessor::~GuipluginAudioProcessor()
@@ -164,8 +168,11 @@ juce::AudioProcessorEditor* GuipluginAudioProcessor::createEditor()
 //==============================================================================
 void GuipluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // copyState first mirrors the current parameter values into the tree, under the parameter state's own
+    // lock: the tree alone lags behind on a message-thread timer, so a host saving right after automation
+    // (or one that runs no message loop) would store old values.
     juce::MemoryOutputStream stream (destData, false);
-    apvts->state.writeToStream (stream);
+    apvts->copyState().writeToStream (stream);
 }
 
 void GuipluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PeakLevelDetector.h"
+#include "ProcessorPresetManager.h"
 #include "RT_LSTM.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -96,6 +97,7 @@ private:
 public:
     std::atomic<float> meterValue { 0.0f };
     std::unique_ptr<juce::AudioProcessorValueTreeState> apvts;
+    std::unique_ptr<ProcessorPresetManager> presetManager; // after apvts, which it refers to
 
 private:
     std::unique_ptr<PeakLevelDetector> peakDetector;

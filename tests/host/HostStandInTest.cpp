@@ -229,6 +229,55 @@ TEST_P (HostStandInTest, StateSavedByTheHostRestoresAFreshInstance)
             << setting.id;
 }
 
+// A host that saves right after automation, or runs no message loop (offline rendering), must still get
+// the values it set: no message loop runs between the change and the save here.
+TEST_P (HostStandInTest, StateTakenRightAfterAChangeCarriesIt)
+{
+    juce::MemoryBlock state;
+    {
+        const auto source = load();
+        ASSERT_NE (source, nullptr);
+        auto& plugin = source->instance();
+        ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 2));
+        deliverParameterChanges (plugin);
+
+        ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), -12.5f);
+        ParameterAccess::setPlainValue (parameter (plugin, "boostButton"), 1.0f);
+        juce::AudioBuffer<float> silence (2, blockSize);
+        silence.clear();
+        OfflineRender::processInBlocks (plugin, silence, blockSize); // the changes reach the plug-in
+        plugin.getStateInformation (state);
+    }
+
+    const auto restored = load();
+    ASSERT_NE (restored, nullptr);
+    auto& plugin = restored->instance();
+    ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 2));
+    plugin.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    deliverParameterChanges (plugin);
+    EXPECT_NEAR (ParameterAccess::getPlainValue (parameter (plugin, "driveKnob")), -12.5f, 1.0e-3f);
+    EXPECT_NEAR (ParameterAccess::getPlainValue (parameter (plugin, "boostButton")), 1.0f, 1.0e-3f);
+}
+
+TEST_P (HostStandInTest, AnInstanceLeavesTheDefaultPresetInTheDocumentsFolder)
+{
+    const auto presetFolder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                  .getChildFile ("Quillmark/Presets/HLD-720");
+    presetFolder.deleteRecursively();
+    {
+        const auto hosted = load();
+        ASSERT_NE (hosted, nullptr);
+    }
+    const auto preset = presetFolder.getChildFile ("Default.rcp");
+    ASSERT_TRUE (preset.existsAsFile());
+    juce::FileInputStream stream (preset);
+    const auto tree = juce::ValueTree::readFromStream (stream);
+    EXPECT_EQ (tree.getType().toString(), "HLD-720");
+    EXPECT_EQ (tree.getProperty ("Current_Selected_Preset").toString(), "Default");
+    EXPECT_EQ (tree.getNumChildren(), static_cast<int> (numOwnParameters));
+    EXPECT_EQ (static_cast<float> (tree.getChildWithProperty ("id", "driveKnob").getProperty ("value")), -36.0f);
+}
+
 TEST_P (HostStandInTest, RendersTheEffectAtASaneLevel)
 {
     const int channelCounts[] = { 2, 1 };

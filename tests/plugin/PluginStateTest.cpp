@@ -243,18 +243,14 @@ TEST_F (PluginState, SmallTruncatedCountsStillRead)
     EXPECT_EQ (parameterValue (p, "hpKnob"), 250.0f);
 }
 
-TEST_F (PluginState, SaveCarriesTheValueLastMirroredIntoTheTree)
+TEST_F (PluginState, SaveCarriesValuesTheTreeHasNotMirroredYet)
 {
     GuipluginAudioProcessor p;
     runMessageLoop();
     setParameter (p, "intrimKnob", 6.0f);
-    const auto early = stateOf (p);
-    runMessageLoop();
-    const auto late = stateOf (p);
+    const auto early = stateOf (p); // no message loop has run since the change
 
-    GuipluginAudioProcessor a, b;
-    restore (a, early);
-    restore (b, late);
-    EXPECT_EQ (parameterValue (a, "intrimKnob"), 0.0f);
-    EXPECT_EQ (parameterValue (b, "intrimKnob"), 6.0f);
+    GuipluginAudioProcessor restored;
+    restore (restored, early);
+    EXPECT_EQ (parameterValue (restored, "intrimKnob"), 6.0f);
 }

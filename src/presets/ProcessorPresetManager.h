@@ -1,0 +1,40 @@
+#pragma once
+
+#include "PresetFileDialog.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The processor's keeper of presets: where preset files live, the two state properties that name the
+// current preset and say whether it has changed, and the writing of the state into a preset file. A
+// preset file holds exactly the bytes of the processor's saved state.
+class ProcessorPresetManager
+{
+public:
+    ProcessorPresetManager (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameterState,
+                            juce::File folder);
+    ~ProcessorPresetManager() = default;
+
+    // Sets the two preset properties (without telling listenerToExclude) and writes the state to file.
+    // With an empty file the user chooses one in the save dialog; a cancelled dialog changes nothing.
+    // Returns once the dialog has closed and the file is written.
+    void savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file);
+
+    juce::AudioProcessor& audioProcessor;
+    juce::AudioProcessorValueTreeState& apvts;
+    juce::Identifier presetModifiedId { "Preset_Has_Been_Modified" };
+    juce::Identifier currentPresetId { "Current_Selected_Preset" };
+    // The preset files in menu order; filled by the preset box, read by the box and the editor.
+    juce::Array<juce::File> presetFilePaths;
+    juce::File presetFolder;
+    juce::String presetExtension { ".rcp" };
+
+    // Answers the save dialog here and the open dialog of the preset box. Must outlive its use.
+    PresetFileDialog* fileDialog = &PresetFileDialog::native();
+
+private:
+    juce::File askForSaveTarget();
+    void flushParameterValues();
+    static void replaceFileContent (const juce::File& file, const juce::MemoryBlock& content);
+
+    JUCE_DECLARE_NON_COPYABLE (ProcessorPresetManager)
+};
