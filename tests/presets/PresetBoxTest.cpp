@@ -307,6 +307,29 @@ TEST_F (PresetMenu, LoadingKeepsAnEarlierLoadingFlag)
     }
 }
 
+TEST_F (PresetMenu, ALoadDoesNotMarkThePresetWhileTheStateIsCompleted)
+{
+    // A preset without some parameters: the load adds them and writes their values into the tree,
+    // which the box hears while it loads.
+    juce::ValueTree partial ("HLD-720", { { "Current_Selected_Preset", "Partial" }, { "Preset_Has_Been_Modified", false } },
+                             { juce::ValueTree ("PARAM", { { "id", "driveKnob" }, { "value", -8.0 } }) });
+    juce::MemoryOutputStream bytes;
+    partial.writeToStream (bytes);
+    writePreset (presetFolder().getChildFile ("Partial.rcp"), bytes.getMemoryBlock());
+    setParameter (*processor, "hpKnob", 500.0f);
+    runMessageLoop();
+
+    PresetBox box (*processor->presetManager);
+    TreeProbe probe (processor->apvts->state);
+    choose (box, itemIdOf (box, "Partial"));
+    ASSERT_FALSE (probe.changesOf ("value").empty()) << "the load wrote values into the tree";
+    EXPECT_EQ (parameterValue (*processor, "driveKnob"), -8.0f);
+    EXPECT_EQ (parameterValue (*processor, "hpKnob"), 20.0f);
+    EXPECT_FALSE (presetModified (*processor));
+    runMessageLoop();
+    EXPECT_FALSE (presetModified (*processor));
+}
+
 TEST_F (PresetMenu, HostilePresetFilesActAsTheHostsStateWouldOrNotAtAll)
 {
     GuipluginAudioProcessor reference;
@@ -424,6 +447,8 @@ TEST_F (PresetMenu, SavingThroughTheBoxReloadsTheSavedPresetOnce)
 
         EXPECT_EQ (probe.replacements, c.loads);
         EXPECT_EQ (box.getText(), c.textAfter);
+        EXPECT_EQ (box.presetManager.presetFilePaths.contains (target), target.isAChildOf (presetFolder()))
+            << "listed only inside the preset folder";
         EXPECT_EQ (parameterValue (*processor, "driveKnob"), c.loads == 1 && target == juce::File() ? -36.0f : -11.0f)
             << "a cancel with an unmodified preset reloads it from its file";
         processor->presetManager->presetFolder.getChildFile ("Lead.rcp").deleteFile();
