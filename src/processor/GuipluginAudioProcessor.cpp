@@ -131,7 +131,7 @@ GuipluginAudioProcessor::GuipluginAudioProcessor()
 
 GuipluginAudioProcessor::~GuipluginAudioProcessor()
 {
-    StagedModelFiles::release (modelFiles);
+    StagedModelFiles::release();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout GuipluginAudioProcessor::generateLayout()
@@ -472,13 +472,15 @@ void GuipluginAudioProcessor::selectModel (bool boost, bool ultra)
     }
     catch (const std::exception&)
     {
-        // The staged file went missing or was damaged (another instance or process removed it, the
-        // disk changed): write the embedded document again and load once more. If that fails too, the
-        // same load is due again at the next block.
+        // The staged file went missing, was damaged or replaced (another instance or process removed
+        // it, the user put something of their own there): stage the embedded document again, where
+        // that still works, and load once more. If that fails too, the same load is due at the next block.
         try
         {
-            if (! StagedModelFiles::restage (index))
+            const auto restaged = StagedModelFiles::restage (index);
+            if (restaged == juce::File())
                 return;
+            modelFiles[static_cast<size_t> (index)] = restaged;
             loadConfig (modelFiles[static_cast<size_t> (index)]);
         }
         catch (const std::exception&)

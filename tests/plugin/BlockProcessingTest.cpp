@@ -46,23 +46,6 @@ bool allZero (const juce::AudioBuffer<float>& b)
                 return false;
     return true;
 }
-
-bool sameWeights (const RT_LSTM& a, const RT_LSTM& b)
-{
-    return std::memcmp (&a.net1.recurrent_weights, &b.net1.recurrent_weights, sizeof (a.net1.recurrent_weights)) == 0
-           && std::memcmp (&a.net1.gate_bias, &b.net1.gate_bias, sizeof (a.net1.gate_bias)) == 0
-           && a.net1.dense_bias == b.net1.dense_bias;
-}
-
-std::unique_ptr<RT_LSTM> networkFromEmbedded (int index)
-{
-    const auto file = juce::File::createTempFile (".json");
-    file.replaceWithData (StagedModelFiles::embeddedDocument (index).getData(), StagedModelFiles::embeddedDocument (index).getSize());
-    auto lstm = std::make_unique<RT_LSTM>();
-    lstm->load_json (file.getFullPathName().toRawUTF8());
-    file.deleteFile();
-    return lstm;
-}
 } // namespace
 
 TEST_F (BlockProcessing, MatchesTheChainBuiltFromJuceParts)
@@ -334,22 +317,4 @@ TEST_F (BlockProcessing, LostOrDamagedModelFileIsStagedAgainAndLoaded)
         p->getModelFiles()[1].loadFileAsData (restaged);
         EXPECT_TRUE (restaged == StagedModelFiles::embeddedDocument (1));
     }
-}
-
-TEST_F (BlockProcessing, UnwritableModelFolderLeavesTheNetworkOutAndRetries)
-{
-    auto p = preparedProcessor (48000.0, 64);
-    for (const auto& f : p->getModelFiles())
-        f.deleteFile();
-    documentsFolder().deleteRecursively();
-    documentsFolder().replaceWithText ("a file where the folder should be");
-
-    const auto block = testSignal (2, 64, 48000.0);
-    runBlock (*p, block);
-    EXPECT_FALSE (p->hasLoadedModel());
-    EXPECT_EQ (p->fadeBlocksRemaining.load(), 14);
-
-    documentsFolder().deleteFile(); // the disk is back: the next block stages again and loads
-    runBlock (*p, block);
-    EXPECT_TRUE (p->hasLoadedModel());
 }

@@ -4,6 +4,7 @@
 // test's own Documents folder, parameter setting by ID, block running and standard-error capture.
 
 #include "GuipluginAudioProcessor.h"
+#include "StagedModelFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -112,6 +113,25 @@ inline juce::AudioBuffer<float> runBlock (GuipluginAudioProcessor& p, juce::Audi
     juce::MidiBuffer midi;
     p.processBlock (block, midi);
     return block;
+}
+
+inline bool sameWeights (const RT_LSTM& a, const RT_LSTM& b)
+{
+    return std::memcmp (&a.net1.recurrent_weights, &b.net1.recurrent_weights, sizeof (a.net1.recurrent_weights)) == 0
+           && std::memcmp (&a.net1.gate_bias, &b.net1.gate_bias, sizeof (a.net1.gate_bias)) == 0
+           && a.net1.dense_bias == b.net1.dense_bias;
+}
+
+// A network loaded straight from the embedded document of that index.
+inline std::unique_ptr<RT_LSTM> networkFromEmbedded (int index)
+{
+    const auto file = juce::File::createTempFile (".json");
+    const auto document = StagedModelFiles::embeddedDocument (index);
+    file.replaceWithData (document.getData(), document.getSize());
+    auto lstm = std::make_unique<RT_LSTM>();
+    lstm->load_json (file.getFullPathName().toRawUTF8());
+    file.deleteFile();
+    return lstm;
 }
 
 inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

@@ -43,24 +43,24 @@ TEST_F (ProcessorLifecycle, StagesEachDocumentByteForByteInIndexOrder)
         EXPECT_GT (StagedModelFiles::embeddedDocument (i).getSize(), 100000u) << "a whole trained document is embedded";
 }
 
-TEST_F (ProcessorLifecycle, LeftoverFilesAreReplacedNotAppendedTo)
+TEST_F (ProcessorLifecycle, LeftoverCopiesOfTheDocumentsAreUsedAndRemovedAtClose)
 {
+    for (int i = 0; i < StagedModelFiles::numModels; ++i) // left over from an instance that crashed
+        documentsFolder().getChildFile (stagedNames[i]).replaceWithData (StagedModelFiles::embeddedDocument (i).getData(),
+                                                                          StagedModelFiles::embeddedDocument (i).getSize());
+    auto p = std::make_unique<GuipluginAudioProcessor>();
+    expectStagedExactly();
+    EXPECT_EQ (p->getModelFiles()[0], documentsFolder().getChildFile (stagedNames[0]));
+
+    auto second = std::make_unique<GuipluginAudioProcessor>(); // a second instance uses the same files
+    EXPECT_EQ (second->getModelFiles(), p->getModelFiles());
+    expectStagedExactly();
+
+    const StandardErrorCapture quiet;
+    p.reset();
+    second.reset();
     for (const auto* name : stagedNames)
-        documentsFolder().getChildFile (name).replaceWithText ("left over from a crash {\"model_data\":");
-    GuipluginAudioProcessor p;
-    expectStagedExactly();
-
-    GuipluginAudioProcessor second; // a second instance stages over the first one's files
-    expectStagedExactly();
-}
-
-TEST_F (ProcessorLifecycle, MissingDocumentsFolderWritesNothingButListsFour)
-{
-    documentsFolder().deleteRecursively();
-    GuipluginAudioProcessor p;
-    EXPECT_EQ (p.getModelFiles().size(), 4u);
-    for (const auto& f : p.getModelFiles())
-        EXPECT_FALSE (f.existsAsFile());
+        EXPECT_FALSE (documentsFolder().getChildFile (name).exists()) << name;
 }
 
 TEST_F (ProcessorLifecycle, LastInstanceRemovesTheFilesAndReportsEach)
