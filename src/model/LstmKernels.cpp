@@ -2,6 +2,7 @@
 
 namespace lstm_kernels_sse { extern const LstmKernels kernels; }
 namespace lstm_kernels_avx2 { extern const LstmKernels kernels; }
+namespace lstm_kernels_avx512 { extern const LstmKernels kernels; }
 
 const LstmKernels& LstmKernels::sse()
 {
@@ -14,8 +15,14 @@ const LstmKernels* LstmKernels::avx2()
     return supported ? &lstm_kernels_avx2::kernels : nullptr;
 }
 
+const LstmKernels* LstmKernels::avx512()
+{
+    static const bool supported = __builtin_cpu_supports ("avx512f");
+    return supported ? &lstm_kernels_avx512::kernels : nullptr;
+}
+
 const LstmKernels& LstmKernels::best()
 {
-    static const LstmKernels& chosen = avx2() != nullptr ? *avx2() : sse();
+    static const LstmKernels& chosen = avx512() != nullptr ? *avx512() : avx2() != nullptr ? *avx2() : sse();
     return chosen;
 }

@@ -28,6 +28,8 @@ struct LstmKernels
     static const LstmKernels& sse();
     // Eight-lane AVX2, or nullptr when this CPU lacks it.
     static const LstmKernels* avx2();
+    // Sixteen-lane AVX-512F, or nullptr when this CPU lacks it.
+    static const LstmKernels* avx512();
     // The widest set this CPU runs; chosen once.
     static const LstmKernels& best();
 };

@@ -12,7 +12,7 @@ struct Vec
     using T = __m256;
     static constexpr int lanes = 8;
 
-    // The network's arrays are 16-byte aligned, so the 32-byte loads are unaligned ones.
+    // Rows of 40 floats in 64-byte aligned arrays start on 32-byte boundaries: no load splits a cache line.
     static T load (const float* p) { return _mm256_loadu_ps (p); }
     static void store (float* p, T v) { _mm256_storeu_ps (p, v); }
     static T set (float x) { return _mm256_set1_ps (x); }

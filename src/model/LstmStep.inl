@@ -10,7 +10,26 @@ struct Step
     using T = typename V::T;
     static constexpr int lanes = V::lanes;
     static constexpr int hidden = 40;
-    static constexpr int perGate = hidden / lanes;
+    // Vectors per 40 units; when the lanes do not divide 40, the last one holds the remaining units only.
+    static constexpr int perGate = (hidden + lanes - 1) / lanes;
+    static constexpr int tail = hidden % lanes;
+
+    // Units v * lanes onwards of a 40-unit row.
+    static T loadUnits (const float* row, int v)
+    {
+        if constexpr (tail != 0)
+            if (v == perGate - 1)
+                return V::template loadFirst<tail> (row + v * lanes);
+        return V::load (row + v * lanes);
+    }
+
+    static void storeUnits (float* row, int v, T value)
+    {
+        if constexpr (tail != 0)
+            if (v == perGate - 1)
+                return V::template storeFirst<tail> (row + v * lanes, value);
+        V::store (row + v * lanes, value);
+    }
 
     // exp(x) for -88.37626 < x < 88.37626: 2^m times a polynomial in the remainder.
     static T expApprox (T x)
@@ -38,7 +57,7 @@ struct Step
     static T tanh (T z)
     {
         const T a = V::abs (z);
-        const T small = V::less (a, V::set (0.625f));
+        const auto small = V::less (a, V::set (0.625f));
 
         const T w = V::mul (a, a);
         T p = V::add (V::mul (V::set (-0.0057049887f), w), V::set (0.020639088f));
@@ -61,7 +80,7 @@ struct Step
 
     // Gates whose recurrent sums are formed in one pass: enough independent running sums to hide the
     // adder's latency without running out of registers.
-    static constexpr int gatesPerPass = perGate >= 10 ? 1 : 2;
+    static constexpr int gatesPerPass = 2 * perGate <= 10 ? 2 : 1;
 
     // Recurrent sums R_q[j] for gates first .. first + gatesPerPass - 1, hidden units added in order 0..39.
     template <int N>
@@ -77,24 +96,23 @@ struct Step
             {
                 const float* u = net.recurrent_weights + LSTMNetwork<N>::recurrentIndex (first + g, k, 0);
                 for (int v = 0; v < perGate; ++v)
-                    sum[g][v] = V::add (sum[g][v], V::mul (V::load (u + v * lanes), h));
+                    sum[g][v] = V::add (sum[g][v], V::mul (loadUnits (u, v), h));
             }
         }
     }
 
     static T inputTerm (LSTMNetwork<1>& net, int gate, int v)
     {
-        return V::mul (V::load (net.single_input_weights + LSTMNetwork<1>::gateIndex (gate, v * lanes)),
-                       V::set (net.net_input[0]));
+        return V::mul (loadUnits (net.single_input_weights + LSTMNetwork<1>::gateIndex (gate, 0), v), V::set (net.net_input[0]));
     }
 
     static T inputTerm (LSTMNetwork<2>& net, int gate, int v)
     {
         using Net = LSTMNetwork<2>;
-        const T x0 = V::mul (V::load (net.input_weights + Net::inputIndex (gate, 0, v * lanes)), V::set (net.net_input[0]));
-        const T x1 = V::mul (V::load (net.input_weights + Net::inputIndex (gate, 1, v * lanes)), V::set (net.net_input[1]));
+        const T x0 = V::mul (loadUnits (net.input_weights + Net::inputIndex (gate, 0, 0), v), V::set (net.net_input[0]));
+        const T x1 = V::mul (loadUnits (net.input_weights + Net::inputIndex (gate, 1, 0), v), V::set (net.net_input[1]));
         const T term = V::add (x0, x1);
-        V::store (net.input_product + v * lanes, term);
+        storeUnits (net.input_product, v, term);
         return term;
     }
 
@@ -107,7 +125,7 @@ struct Step
             for (int v = 0; v < perGate; ++v)
             {
                 const int gate = first + g;
-                const T biased = V::add (z[g][v], V::load (net.gate_bias + LSTMNetwork<N>::gateIndex (gate, v * lanes)));
+                const T biased = V::add (z[g][v], loadUnits (net.gate_bias + LSTMNetwork<N>::gateIndex (gate, 0), v));
                 z[g][v] = V::add (biased, inputTerm (net, gate, v));
             }
     }
@@ -116,7 +134,7 @@ struct Step
     static void storeSigmoids (LSTMNetwork<N>& net, int gate, const T (&z)[perGate])
     {
         for (int v = 0; v < perGate; ++v)
-            V::store (net.gate_values + LSTMNetwork<N>::gateIndex (gate, v * lanes), sigmoid (z[v]));
+            storeUnits (net.gate_values + LSTMNetwork<N>::gateIndex (gate, 0), v, sigmoid (z[v]));
     }
 
     // g = tanh(z_g), then c = (g * i) + (f * c) for each unit as its g is known.
@@ -127,11 +145,11 @@ struct Step
         for (int v = 0; v < perGate; ++v)
         {
             const T g = tanh (z[v]);
-            V::store (net.gate_values + Net::gateIndex (Net::cellGate, v * lanes), g);
-            const T i = V::load (net.gate_values + Net::gateIndex (Net::inputGate, v * lanes));
-            const T f = V::load (net.gate_values + Net::gateIndex (Net::forgetGate, v * lanes));
-            const T c = V::load (net.cell_state + v * lanes);
-            V::store (net.cell_state + v * lanes, V::add (V::mul (g, i), V::mul (f, c)));
+            storeUnits (net.gate_values + Net::gateIndex (Net::cellGate, 0), v, g);
+            const T i = loadUnits (net.gate_values + Net::gateIndex (Net::inputGate, 0), v);
+            const T f = loadUnits (net.gate_values + Net::gateIndex (Net::forgetGate, 0), v);
+            const T c = loadUnits (net.cell_state, v);
+            storeUnits (net.cell_state, v, V::add (V::mul (g, i), V::mul (f, c)));
         }
     }
 
@@ -169,8 +187,8 @@ struct Step
 
         for (int v = 0; v < perGate; ++v)
         {
-            const T o = V::load (net.gate_values + Net::gateIndex (Net::outputGate, v * lanes));
-            V::store (net.hidden_state + v * lanes, V::mul (tanh (V::load (net.cell_state + v * lanes)), o));
+            const T o = loadUnits (net.gate_values + Net::gateIndex (Net::outputGate, 0), v);
+            storeUnits (net.hidden_state, v, V::mul (tanh (loadUnits (net.cell_state, v)), o));
         }
 
         return denseOutput (net.hidden_state, net.dense_weights, net.dense_bias);

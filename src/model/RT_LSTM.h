@@ -39,5 +39,5 @@ public:
     LSTMNetwork<2> net2;
     LSTMNetwork<3> net3;
 
-    alignas (16) float cond_input[4] {};
+    alignas (64) float cond_input[4] {};
 };

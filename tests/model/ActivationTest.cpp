@@ -1,7 +1,8 @@
-// The network's own exponential, sigmoid and hyperbolic tangent, probed through the running network:
-// with every weight zero, one step leaves sigmoid(bias) in the f, i and o gate values and tanh(bias) in
-// the g gate values, so the vector code itself is what is checked.
+// The network's own exponential, sigmoid and hyperbolic tangent, probed through the running network of
+// each instruction set: with every weight zero, one step leaves sigmoid(bias) in the f, i and o gate values
+// and tanh(bias) in the g gate values, so the vector code itself is what is checked.
 
+#include "InstructionSets.h"
 #include "RT_LSTM.h"
 #include "ScalarReference.h"
 
@@ -31,15 +32,19 @@ float fromBits (uint32_t b)
 }
 
 // Puts up to 40 pre-activations into one gate block and returns the activated values after one step.
-std::vector<float> activate (const std::vector<float>& z, int block)
+std::vector<float> activate (const LstmKernels& kernels, const std::vector<float>& z, int block)
 {
     auto lstm = std::make_unique<RT_LSTM>();
     for (size_t j = 0; j < z.size(); ++j)
         lstm->net1.gate_bias[block + static_cast<int> (j)] = z[j];
     float sample = 0.0f;
-    lstm->process (&sample, &sample, 1);
+    kernels.runSingle (lstm->net1, &sample, &sample, 1);
     return { lstm->net1.gate_values + block, lstm->net1.gate_values + block + z.size() };
 }
+
+class ActivationOnEachInstructionSet : public instruction_sets::OnEach
+{
+};
 
 const float notANumber = std::numeric_limits<float>::quiet_NaN();
 const float justBelow0625 = std::nextafter (0.625f, 0.0f);
@@ -67,11 +72,11 @@ TEST (Activation, ExponentialIsExactAtZeroAndBuildsPowersOfTwo)
     EXPECT_NEAR (reference::expApprox (10.0f) / 22026.465f, 1.0f, 1e-6f);
 }
 
-TEST (Activation, SigmoidEdgesAndClamps)
+TEST_P (ActivationOnEachInstructionSet, SigmoidEdgesAndClamps)
 {
     const std::vector<float> z { 0.0f, 88.37626f, 100.0f, std::numeric_limits<float>::infinity(), -88.37626f, -1000.0f,
                                  fromBits (0x42B0C0A4) /* just below the clamp */, 1.0f, -1.0f, 5.5f, -20.0f, notANumber };
-    const auto s = activate (z, forgetBlock);
+    const auto s = activate (*kernels, z, forgetBlock);
     EXPECT_EQ (s[0], 0.5f);
     EXPECT_EQ (s[1], 1.0f);
     EXPECT_EQ (s[2], 1.0f);
@@ -84,13 +89,13 @@ TEST (Activation, SigmoidEdgesAndClamps)
     EXPECT_TRUE (std::isnan (s[11]));
 }
 
-TEST (Activation, TangentBranchesAndSigns)
+TEST_P (ActivationOnEachInstructionSet, TangentBranchesAndSigns)
 {
     const float halfLimit = 44.18813f; // u = a + a reaches 88.37626 here
     const std::vector<float> z { 0.0f,  -1e-30f, justBelow0625, 0.625f, -0.625f, halfLimit, -50.0f, 3.0f,
                                  0.01f, 0.3f,  -0.2f, 0.5f, // a group of small values alone skips the exponential
                                  notANumber };
-    const auto t = activate (z, cellBlock);
+    const auto t = activate (*kernels, z, cellBlock);
     EXPECT_EQ (bitsOf (t[0]), bitsOf (0.0f));
     EXPECT_LT (t[1], 0.0f); // the sign survives on tiny values
     EXPECT_EQ (t[5], 1.0f);
@@ -113,7 +118,7 @@ TEST (Activation, ReferenceUsesPolynomialBelowBoundAndExponentialFromIt)
     EXPECT_EQ (reference::tanh (0.625f), 1.0f - (v + v));
 }
 
-TEST (Activation, WideSweepMatchesReference)
+TEST_P (ActivationOnEachInstructionSet, WideSweepMatchesReference)
 {
     std::vector<float> sigmoidIn, tanhIn;
     for (int j = 0; j < 40; ++j)
@@ -121,11 +126,13 @@ TEST (Activation, WideSweepMatchesReference)
         sigmoidIn.push_back (-95.0f + 4.75f * static_cast<float> (j));
         tanhIn.push_back (-3.0f + 0.15f * static_cast<float> (j));
     }
-    const auto s = activate (sigmoidIn, forgetBlock);
-    const auto t = activate (tanhIn, cellBlock);
+    const auto s = activate (*kernels, sigmoidIn, forgetBlock);
+    const auto t = activate (*kernels, tanhIn, cellBlock);
     for (size_t j = 0; j < 40; ++j)
     {
         EXPECT_EQ (bitsOf (s[j]), bitsOf (reference::sigmoid (sigmoidIn[j]))) << sigmoidIn[j];
         EXPECT_EQ (bitsOf (t[j]), bitsOf (reference::tanh (tanhIn[j]))) << tanhIn[j];
     }
 }
+
+HLD_ON_EACH_INSTRUCTION_SET (ActivationOnEachInstructionSet);

@@ -345,13 +345,18 @@ TEST (Transpose, SwapsRowsAndColumns)
 
 TEST (ModelLayout, FieldsAreAlignedAndHeldByValue)
 {
+    // Arrays on 64-byte boundaries, so no vector load splits a cache line; the scalar bias on 16.
     auto lstm = std::make_unique<RT_LSTM>();
-    const auto aligned = [] (const void* p) { return reinterpret_cast<uintptr_t> (p) % 16 == 0; };
-    EXPECT_TRUE (aligned (lstm->cond_input));
-    for (const void* p : { (const void*) lstm->net1.hidden_state, (const void*) lstm->net1.recurrent_weights,
+    const auto alignedTo = [] (const void* p, uintptr_t bytes) { return reinterpret_cast<uintptr_t> (p) % bytes == 0; };
+    EXPECT_TRUE (alignedTo (lstm.get(), 64));
+    EXPECT_TRUE (alignedTo (lstm->cond_input, 64));
+    for (const void* p : { (const void*) lstm->net1.net_input, (const void*) lstm->net1.hidden_state,
+                           (const void*) lstm->net1.recurrent_weights, (const void*) lstm->net1.single_input_weights,
                            (const void*) lstm->net2.input_weights, (const void*) lstm->net2.input_product,
-                           (const void*) &lstm->net1.dense_bias, (const void*) lstm->net3.dense_weights })
-        EXPECT_TRUE (aligned (p));
+                           (const void*) lstm->net2.gate_bias, (const void*) lstm->net2.gate_values,
+                           (const void*) lstm->net2.cell_state, (const void*) lstm->net3.dense_weights })
+        EXPECT_TRUE (alignedTo (p, 64));
+    EXPECT_TRUE (alignedTo (&lstm->net1.dense_bias, 16));
     EXPECT_EQ (lstm->input_size, 1);
     EXPECT_EQ (lstm->last_param, 0.0f);
     EXPECT_FALSE (lstm->param_ramping);

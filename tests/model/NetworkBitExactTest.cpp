@@ -1,11 +1,12 @@
 // The vector network against the plain scalar transcription: every output bit must agree, for both
-// forms, across blocks, with ramps, and for every instruction set this CPU runs.
+// forms, across blocks, with ramps, and for each instruction set.
 
-#include "LstmKernels.h"
+#include "InstructionSets.h"
 #include "ModelDocuments.h"
 #include "RT_LSTM.h"
 
 #include <gtest/gtest.h>
+#include <immintrin.h>
 
 #include <cstring>
 #include <memory>
@@ -36,13 +37,16 @@ void expectSameBits (const std::vector<float>& expected, const std::vector<float
     }
 }
 
-std::vector<const LstmKernels*> availableKernels()
+// Flush-to-zero and denormals-are-zero while it lives when asked, as processBlock runs the network.
+class DenormalMode
 {
-    std::vector<const LstmKernels*> sets { &LstmKernels::sse() };
-    if (LstmKernels::avx2() != nullptr)
-        sets.push_back (LstmKernels::avx2());
-    return sets;
-}
+public:
+    explicit DenormalMode (bool flush) { _mm_setcsr (flush ? saved | 0x8040u : saved & ~0x8040u); }
+    ~DenormalMode() { _mm_setcsr (saved); }
+
+private:
+    const unsigned int saved = _mm_getcsr();
+};
 
 std::unique_ptr<RT_LSTM> loadedNetwork (const reference::Model& model, const std::string& fileName)
 {
@@ -98,34 +102,51 @@ TEST (NetworkBitExact, ConditionedFormMatchesReferenceWithRamps)
     }
 }
 
-TEST (NetworkBitExact, EveryInstructionSetGivesTheSameBits)
+class NetworkOnEachInstructionSet : public instruction_sets::OnEach
+{
+};
+
+// Both forms of one instruction set against the reference across uneven blocks, from quiet input to
+// inputs of several hundred that push every gate far into its activations' clamps, with denormals kept
+// (the tests' default) and flushed (as in processBlock).
+TEST_P (NetworkOnEachInstructionSet, GivesTheReferenceBits)
 {
     const auto single = documents::randomModel (1, 21);
     const auto conditioned = documents::randomModel (2, 22);
-    auto one = loadedNetwork (single, "isa-one.json");
-    auto two = loadedNetwork (conditioned, "isa-two.json");
-    const auto in = randomSignal (2000, 23, 2.0f);
+    const auto one = loadedNetwork (single, "isa-one.json");
+    const auto two = loadedNetwork (conditioned, "isa-two.json");
 
-    reference::Network expectedOne (single), expectedTwo (conditioned);
-    std::vector<float> wantOne (in.size()), wantTwo (in.size());
-    expectedOne.process (in.data(), wantOne.data(), static_cast<int> (in.size()));
-    float lastParam = 0.0f;
-    expectedTwo.process (in.data(), -6.0f, lastParam, wantTwo.data(), static_cast<int> (in.size()));
-
-    for (const auto* kernels : availableKernels())
+    for (bool flush : { false, true })
     {
-        SCOPED_TRACE (kernels->name);
+        SCOPED_TRACE (flush ? "denormals flushed" : "denormals kept");
+        const DenormalMode mode (flush);
+        reference::Network expectedOne (single), expectedTwo (conditioned);
         auto netOne = std::make_unique<LSTMNetwork<1>> (one->net1);
         auto netTwo = std::make_unique<LSTMNetwork<2>> (two->net2);
         alignas (16) float condInput[4] {};
-        std::vector<float> gotOne (in.size()), gotTwo (in.size());
-        kernels->runSingle (*netOne, in.data(), gotOne.data(), static_cast<int> (in.size()));
-        const ConditioningRamp ramp { 0.0f, -6.0f / static_cast<float> (in.size()), true, -6.0f };
-        kernels->runConditioned (*netTwo, condInput, in.data(), gotTwo.data(), static_cast<int> (in.size()), ramp);
-        expectSameBits (wantOne, gotOne, kernels->name);
-        expectSameBits (wantTwo, gotTwo, kernels->name);
+        float lastParam = 0.0f;
+        uint32_t seed = 23;
+
+        for (float amplitude : { 0.05f, 2.0f, 400.0f })
+            for (int n : blockSizes)
+            {
+                SCOPED_TRACE (amplitude);
+                const auto in = randomSignal (static_cast<size_t> (n), seed++, amplitude);
+                std::vector<float> want (in.size()), got (in.size());
+                expectedOne.process (in.data(), want.data(), n);
+                kernels->runSingle (*netOne, in.data(), got.data(), n);
+                expectSameBits (want, got, "one-input form");
+
+                const float param = -0.1f * amplitude; // a new value every block: the conditioning ramps
+                const ConditioningRamp ramp { lastParam, (param - lastParam) / static_cast<float> (n), true, param };
+                expectedTwo.process (in.data(), param, lastParam, want.data(), n);
+                kernels->runConditioned (*netTwo, condInput, in.data(), got.data(), n, ramp);
+                expectSameBits (want, got, "conditioned form");
+            }
     }
 }
+
+HLD_ON_EACH_INSTRUCTION_SET (NetworkOnEachInstructionSet);
 
 TEST (NetworkBitExact, InPlaceEqualsSeparateBuffers)
 {

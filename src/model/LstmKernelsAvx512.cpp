@@ -1,0 +1,77 @@
+// Sixteen-lane AVX-512F build of the network step, chosen at run time only on CPUs that have AVX-512F.
+// AVX-512F brings its own fused multiply-add, so only -ffp-contract=off keeps products and sums apart
+// here; the tests hold this set to the same bits as the others.
+#include "LstmKernels.h"
+
+#include <immintrin.h>
+#include <initializer_list>
+
+namespace lstm_kernels_avx512
+{
+struct Vec
+{
+    using T = __m512;
+    using Mask = __mmask16;
+    static constexpr int lanes = 16;
+
+    static T load (const float* p) { return _mm512_loadu_ps (p); }
+    static void store (float* p, T v) { _mm512_storeu_ps (p, v); }
+    // A row of 40 ends with 8 units: the last vector of a row reads and writes only its first eight lanes.
+    // Plain 256-bit moves rather than masked ones: GCC cannot tell where a masked load reads, so it would
+    // keep the running sums in memory around each one. The 256-bit load clears the upper lanes, and
+    // nothing computed in them is ever stored.
+    template <int count>
+    static T loadFirst (const float* p)
+    {
+        static_assert (count == 8);
+        return _mm512_castps256_ps512 (_mm256_loadu_ps (p));
+    }
+    template <int count>
+    static void storeFirst (float* p, T v)
+    {
+        static_assert (count == 8);
+        _mm512_mask_storeu_ps (p, 0x00ff, v);
+    }
+
+    static T set (float x) { return _mm512_set1_ps (x); }
+    static T zero() { return _mm512_setzero_ps(); }
+    static T add (T a, T b) { return _mm512_add_ps (a, b); }
+    static T sub (T a, T b) { return _mm512_sub_ps (a, b); }
+    static T mul (T a, T b) { return _mm512_mul_ps (a, b); }
+    static T div (T a, T b) { return _mm512_div_ps (a, b); }
+    // Sign-bit work through the integer forms: the float ones need AVX-512DQ.
+    static T negate (T a) { return bits (_mm512_xor_epi32 (bits (a), _mm512_set1_epi32 (signBit))); }
+    static T abs (T a) { return bits (_mm512_and_epi32 (bits (a), _mm512_set1_epi32 (~signBit))); }
+    static T copySign (T magnitude, T sign)
+    {
+        // magnitude | (sign & sign bit) in one instruction.
+        return bits (_mm512_ternarylogic_epi32 (bits (magnitude), bits (sign), _mm512_set1_epi32 (signBit), 0xf8));
+    }
+
+    // Ordered comparisons: a NaN lane is never selected.
+    static Mask less (T a, T b) { return _mm512_cmp_ps_mask (a, b, _CMP_LT_OQ); }
+    static Mask lessOrEqual (T a, T b) { return _mm512_cmp_ps_mask (a, b, _CMP_LE_OQ); }
+    static Mask greaterOrEqual (T a, T b) { return _mm512_cmp_ps_mask (a, b, _CMP_GE_OQ); }
+    static T select (Mask mask, T whenSet, T otherwise) { return _mm512_mask_blend_ps (mask, otherwise, whenSet); }
+    static bool allSet (Mask mask) { return mask == 0xffff; }
+
+    // The zero-masking forms with every lane selected are the plain instructions; GCC 12's plain forms
+    // start from an undefined register that -Wmaybe-uninitialized reports.
+    static __m512i roundToInt (T x) { return _mm512_maskz_cvtps_epi32 (allLanes, x); }
+    static T toFloat (__m512i m) { return _mm512_maskz_cvtepi32_ps (allLanes, m); }
+    static T powerOfTwo (__m512i m)
+    {
+        return _mm512_castsi512_ps (_mm512_add_epi32 (_mm512_maskz_slli_epi32 (allLanes, m, 23), _mm512_set1_epi32 (0x3f800000)));
+    }
+
+private:
+    static constexpr int signBit = static_cast<int> (0x80000000u);
+    static constexpr Mask allLanes = 0xffff;
+    static __m512i bits (T v) { return _mm512_castps_si512 (v); }
+    static T bits (__m512i v) { return _mm512_castsi512_ps (v); }
+};
+
+constexpr const char* kernelName = "avx512";
+
+#include "LstmStep.inl"
+} // namespace lstm_kernels_avx512
