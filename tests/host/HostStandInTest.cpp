@@ -8,9 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -323,6 +330,168 @@ TEST_P (HostStandInTest, PowerSwitchOnGivesTheInputBackUnchanged)
     auto output = input;
     OfflineRender::processInBlocks (plugin, output, blockSize);
     EXPECT_EQ (SignalLevels::maxDifference (output, input), 0.0f);
+}
+
+// NaN and infinite samples from the host, as a whole block or one sample, Ultra off and on: every output
+// sample is finite, the block after the bad one is at a clean run's level, and the block after that is
+// the clean run's output but for the last traces in the filters' and the network's memory.
+TEST_P (HostStandInTest, NonFiniteInputNeverReachesTheOutput)
+{
+    struct Case
+    {
+        const char* what;
+        float value;
+        bool wholeBlock, ultra;
+    };
+    const Case cases[] = {
+        { "NaN block", std::numeric_limits<float>::quiet_NaN(), true, false },
+        { "+Inf block, Ultra", std::numeric_limits<float>::infinity(), true, true },
+        { "-Inf sample", -std::numeric_limits<float>::infinity(), false, false },
+        { "NaN sample, Ultra", std::numeric_limits<float>::quiet_NaN(), false, true },
+    };
+    constexpr int badBlock = 20;
+    constexpr int numBlocks = badBlock + 30;
+    auto riff = guitarRiff (2);
+    riff.setSize (2, numBlocks * blockSize, true);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto bad = riff;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < (c.wholeBlock ? blockSize : 1); ++i)
+                bad.setSample (channel, badBlock * blockSize + 200 * (c.wholeBlock ? 0 : 1) + i, c.value);
+
+        juce::AudioBuffer<float> outputs[2] = { riff, bad };
+        std::unique_ptr<HostedPlugin> hosted[2];
+        for (int run = 0; run < 2; ++run)
+        {
+            hosted[run] = load();
+            ASSERT_NE (hosted[run], nullptr);
+            auto& plugin = hosted[run]->instance();
+            ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 2));
+            ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), -12.0f);
+            ParameterAccess::setPlainValue (parameter (plugin, "outputKnob"), 12.0f);
+            ParameterAccess::setPlainValue (parameter (plugin, "ultraButton"), c.ultra ? 1.0f : 0.0f);
+            deliverParameterChanges (plugin);
+            juce::AudioBuffer<float> preroll (2, prerollSamples);
+            preroll.clear();
+            OfflineRender::processInBlocks (plugin, preroll, blockSize);
+            OfflineRender::processInBlocks (plugin, outputs[run], blockSize);
+        }
+
+        ASSERT_TRUE (SignalLevels::allFinite (outputs[1]));
+        const auto blockOf = [] (const juce::AudioBuffer<float>& audio, int b) {
+            juce::AudioBuffer<float> block (2, blockSize);
+            for (int channel = 0; channel < 2; ++channel)
+                block.copyFrom (channel, 0, audio, channel, b * blockSize, blockSize);
+            return block;
+        };
+        for (int b = badBlock + 1; b < numBlocks; ++b)
+        {
+            const auto clean = blockOf (outputs[0], b);
+            const auto faulty = blockOf (outputs[1], b);
+            EXPECT_NEAR (SignalLevels::rmsDb (faulty), SignalLevels::rmsDb (clean), 0.5f) << "block " << b;
+            if (b > badBlock + 1)
+            {
+                EXPECT_LT (SignalLevels::maxDifference (faulty, clean), 0.01f) << "block " << b;
+            }
+        }
+    }
+}
+
+// Odd things where the model files go, met by the built bundle: Documents that is a file, a user's own
+// "HL1.json", a FIFO named "HL2.json" there before the plug-in loads or put there later. Nothing blocks,
+// the effect sounds with every model, the user's file is untouched, and unloading leaves nothing of ours
+// in the temporary folder.
+TEST_P (HostStandInTest, OddFilesWhereTheModelsGoNeverMuteOrBlockIt)
+{
+    struct Case
+    {
+        const char* what;
+        void (*before)(const juce::File& documents);
+        void (*later)(const juce::File& documents);
+    };
+    const auto makeFifo = [] (const juce::File& documents) {
+        ASSERT_EQ (::mkfifo (documents.getChildFile ("HL2.json").getFullPathName().toRawUTF8(), 0600), 0);
+    };
+    const Case cases[] = {
+        { "Documents is a file", [] (const juce::File& d) { d.deleteRecursively(); d.replaceWithText ("not a folder"); }, nullptr },
+        { "the user's own HL1.json", [] (const juce::File& d) { d.getChildFile ("HL1.json").replaceWithText ("mine"); }, nullptr },
+        { "a FIFO as HL2.json", makeFifo, nullptr },
+        { "a FIFO as HL2.json, put there while it runs", nullptr,
+          [] (const juce::File& d) { d.getChildFile ("HL2.json").deleteFile(); ASSERT_EQ (::mkfifo (d.getChildFile ("HL2.json").getFullPathName().toRawUTF8(), 0600), 0); } },
+    };
+
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("hld720-host-tmp", "");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        documents.deleteRecursively();
+        ASSERT_TRUE (documents.createDirectory());
+        if (c.before != nullptr)
+            c.before (documents);
+        const auto usersBefore = documents.getChildFile ("HL1.json").loadFileAsString();
+        ASSERT_TRUE (temporary.createDirectory());
+        ::setenv ("TMPDIR", temporary.getFullPathName().toRawUTF8(), 1); // where the plug-in makes its own folder
+
+        // A call stuck on the FIFO is released by becoming its writer, and reported.
+        std::atomic<bool> finished { false }, released { false };
+        std::thread watchdog ([&] {
+            for (int waited = 0; waited < 3000 && ! finished; ++waited)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            if (finished)
+                return;
+            released = true;
+            const int writer = ::open (documents.getChildFile ("HL2.json").getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);
+            while (! finished)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            if (writer >= 0)
+                ::close (writer);
+        });
+        {
+            const auto hosted = load();
+            if (hosted != nullptr && OfflineRender::prepare (hosted->instance(), sampleRate, blockSize, 2))
+            {
+                auto& plugin = hosted->instance();
+                ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), -12.0f);
+                ParameterAccess::setPlainValue (parameter (plugin, "outputKnob"), 12.0f);
+                deliverParameterChanges (plugin);
+                if (c.later != nullptr)
+                    c.later (documents);
+                // Every model in turn: Boost, Ultra, both, neither.
+                for (const auto& [boost, ultra] : { std::pair { 1.0f, 0.0f }, { 0.0f, 1.0f }, { 1.0f, 1.0f }, { 0.0f, 0.0f } })
+                {
+                    ParameterAccess::setPlainValue (parameter (plugin, "boostButton"), boost);
+                    ParameterAccess::setPlainValue (parameter (plugin, "ultraButton"), ultra);
+                    const auto input = guitarRiff (2);
+                    const auto result = OfflineRender::process (plugin, input, blockSize, prerollSamples);
+                    EXPECT_TRUE (SignalLevels::allFinite (result.output));
+                    EXPECT_GT (SignalLevels::maxDifference (result.output, input), 1.0e-3f) << "boost " << boost << ", ultra " << ultra;
+                    EXPECT_GT (SignalLevels::rmsDb (result.output), -40.0f) << "boost " << boost << ", ultra " << ultra;
+                }
+                // Each case sends at least one model to the plug-in's own folder.
+                EXPECT_EQ (temporary.findChildFiles (juce::File::findDirectories, false, "HLD-720-*").size(), 1);
+            }
+            else
+            {
+                ADD_FAILURE() << "not loaded or prepared";
+            }
+        }
+        finished = true;
+        watchdog.join();
+        EXPECT_FALSE (released) << "a call waited on the FIFO";
+
+        ::unsetenv ("TMPDIR");
+        EXPECT_EQ (temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "left in the temporary folder";
+        temporary.deleteRecursively();
+        if (c.before != nullptr && documents.getChildFile ("HL1.json").existsAsFile())
+        {
+            EXPECT_EQ (documents.getChildFile ("HL1.json").loadFileAsString(), usersBefore);
+        }
+    }
+    documents.deleteRecursively();
 }
 
 std::string formatName (const ::testing::TestParamInfo<Format>& format)
