@@ -192,6 +192,12 @@ void GuipluginAudioProcessor::setStateInformation (const void* data, int sizeInB
 //==============================================================================
 void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    prepareChain (sampleRate, samplesPerBlock);
+    latencyDelay.reset(); // the host starts afresh; audio still in the delay belongs to what it played before
+}
+
+void GuipluginAudioProcessor::prepareChain (double sampleRate, int samplesPerBlock)
+{
     *dcBlocker.state = ArrayCoefficients::makeFirstOrderHighPass (sampleRate, dcBlockerHz);
 
     lstmLeft.reset();
@@ -242,17 +248,21 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     dryCopy.setSize (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()), samplesPerBlock);
     preparedBlockSize = samplesPerBlock;
 
-    setLatencySamples (static_cast<int> (oversampler->getLatencyInSamples()));
+    // The oversamplers' delay, truncated to whole samples; the other paths are delayed to match it.
+    const int latency = static_cast<int> (oversampler->getLatencyInSamples());
+    latencyDelay.setShape (static_cast<int> (numChannels), latency);
+    setLatencySamples (latency);
     isPrepared = true;
 }
 
 bool GuipluginAudioProcessor::prepareForBlockLength (int numSamples)
 {
     // Hosts here do not prepare again for a longer block, so the oversamplers would overrun their
-    // buffers: prepare for the new length first, as the audio callback would on other platforms.
+    // buffers: prepare for the new length first, as the audio callback would on other platforms. The
+    // audio goes on, so the samples in the latency delay are kept.
     try
     {
-        prepareToPlay (getSampleRate(), numSamples);
+        prepareChain (getSampleRate(), numSamples);
         return true;
     }
     catch (const std::bad_alloc&)
@@ -284,13 +294,14 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const float lowPassHz = parameters.lowPass->load();
     const float highPassHz = parameters.highPass->load();
 
+    const int numChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
+    auto block = firstChannels (buffer, numChannels);
+
+    alignWithReportedLatency (block, ultra && ! power);
     if (power)
         return;
 
     selectModel (boost, ultra);
-
-    const int numChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
-    auto block = firstChannels (buffer, numChannels);
 
     silenceNonFinite (block);
     dryCopy.makeCopyOf (buffer, true);
@@ -318,6 +329,17 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     updateMeter (buffer);
 }
 
+// Every mode comes out at the latency the host is told: the Ultra path is delayed by the oversamplers,
+// the others (Power's pass-through too) by the same whole samples here. The delay takes the input in
+// every mode, so that a change of mode finds it holding the audio just before.
+void GuipluginAudioProcessor::alignWithReportedLatency (juce::dsp::AudioBlock<float>& block, bool oversampled)
+{
+    if (oversampled)
+        latencyDelay.write (block);
+    else
+        latencyDelay.process (block);
+}
+
 // Finite input can still overflow inside the chain (huge samples with high gains). Such a state never
 // recovers by itself: start every stage afresh, silence this block and fade the network path back in.
 void GuipluginAudioProcessor::restartChain (juce::dsp::AudioBlock<float>& block)
@@ -329,6 +351,7 @@ void GuipluginAudioProcessor::restartChain (juce::dsp::AudioBlock<float>& block)
     dcBlocker.reset();
     oversampler->reset();
     dryOversampler->reset();
+    latencyDelay.reset();
     block.clear();
     fadeBlocksRemaining = fadeBlocksAfterLoad;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LatencyDelay.h"
 #include "PeakLevelDetector.h"
 #include "ProcessorPresetManager.h"
 #include "RT_LSTM.h"
@@ -67,7 +68,9 @@ private:
 
     void loadConfig (juce::File file);
     void selectModel (bool boost, bool ultra);
+    void prepareChain (double sampleRate, int samplesPerBlock);
     bool prepareForBlockLength (int numSamples);
+    void alignWithReportedLatency (juce::dsp::AudioBlock<float>& block, bool oversampled);
     void restartChain (juce::dsp::AudioBlock<float>& block);
     void setGainTargets (float inTrimDb, float driveDb, float outputDb, float outTrimDb, float dryMixDb, bool boost, bool ultra);
     void updateFilterCoefficients (float highPassHz, float lowPassHz);
@@ -111,11 +114,13 @@ private:
 
     // Ours beyond the chain above: the block length prepared for (a longer block prepares again before it
     // is processed), whether an oversampling factor was ever chosen, the dry copy made at preparation so
-    // the block path never allocates, and the parameter values looked up once.
+    // the block path never allocates, the parameter values looked up once, and the delay that brings the
+    // paths outside the oversamplers to the reported latency.
     int preparedBlockSize = 0;
     bool oversamplingChosen = false;
     juce::AudioBuffer<float> dryCopy;
     ParameterValues parameters {};
+    LatencyDelay latencyDelay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuipluginAudioProcessor)
 };

@@ -317,7 +317,7 @@ TEST_P (HostStandInTest, RendersTheEffectAtASaneLevel)
     }
 }
 
-TEST_P (HostStandInTest, PowerSwitchOnGivesTheInputBackUnchanged)
+TEST_P (HostStandInTest, PowerSwitchOnGivesTheInputBackDelayedByTheReportedLatency)
 {
     const auto hosted = load();
     ASSERT_NE (hosted, nullptr);
@@ -329,7 +329,13 @@ TEST_P (HostStandInTest, PowerSwitchOnGivesTheInputBackUnchanged)
     const auto input = guitarRiff (2);
     auto output = input;
     OfflineRender::processInBlocks (plugin, output, blockSize);
-    EXPECT_EQ (SignalLevels::maxDifference (output, input), 0.0f);
+    const int latency = plugin.getLatencySamples();
+    EXPECT_GT (latency, 0);
+    juce::AudioBuffer<float> expected (2, input.getNumSamples());
+    expected.clear();
+    for (int channel = 0; channel < 2; ++channel)
+        expected.copyFrom (channel, latency, input, channel, 0, input.getNumSamples() - latency);
+    EXPECT_EQ (SignalLevels::maxDifference (output, expected), 0.0f);
 }
 
 // NaN and infinite samples from the host, as a whole block or one sample, Ultra off and on: every output

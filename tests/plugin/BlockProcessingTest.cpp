@@ -100,11 +100,26 @@ TEST_F (BlockProcessing, PowerPassesAudioUntouchedAndFreezesEveryState)
     setParameter (*withPower, "boostButton", 1.0f); // a change made while Power is on loads later
     const float meterBefore = withPower->meterValue.load();
     const int fadeBefore = withPower->fadeBlocksRemaining.load();
+
+    // The input comes back delayed by the reported latency, bit for bit, carrying on from the audio
+    // before. The last block played with Power on repeats the last one before it, so that both
+    // processors hold the same audio in that delay when Power goes off.
+    const int latency = withPower->getLatencySamples();
+    ASSERT_GT (latency, 0);
+    juce::AudioBuffer<float> played (2, 11 * 128), heard (2, 10 * 128);
+    for (int c = 0; c < 2; ++c)
+        played.copyFrom (c, 0, input, c, 19 * 128, 128);
     for (int b = 0; b < 10; ++b)
     {
-        const auto block = slice (input, 20 * 128 + b * 128, 128);
-        EXPECT_TRUE (bitIdentical (runBlock (*withPower, block), block));
+        const auto block = slice (input, b == 9 ? 19 * 128 : 20 * 128 + b * 128, 128);
+        const auto out = runBlock (*withPower, block);
+        for (int c = 0; c < 2; ++c)
+        {
+            played.copyFrom (c, (b + 1) * 128, block, c, 0, 128);
+            heard.copyFrom (c, b * 128, out, c, 0, 128);
+        }
     }
+    EXPECT_TRUE (bitIdentical (heard, slice (played, 128 - latency, 10 * 128)));
     EXPECT_EQ (withPower->meterValue.load(), meterBefore);
     EXPECT_EQ (withPower->fadeBlocksRemaining.load(), fadeBefore);
 
@@ -145,13 +160,16 @@ TEST_F (BlockProcessing, DryPathIsNeverFaded)
     setParameter (*p, "drymixKnob", 0.0f);
     const auto input = testSignal (2, 480 * 3, 48000.0, 0.5f);
     const auto out = runBlock (*p, slice (input, 0, 480));
-    // The network path is cleared; the dry signal rises through the dry gain and the output trim, both
-    // ramping from 0 towards unity over 0.5 s (24000 samples).
+    // The network path is cleared; the dry signal, delayed by the reported latency, rises through the
+    // dry gain and the output trim, both ramping from 0 towards unity over 0.5 s (24000 samples).
     EXPECT_FALSE (allZero (out));
-    for (int i : { 0, 100, 479 })
+    const int latency = p->getLatencySamples();
+    EXPECT_EQ (out.getMagnitude (0, 0, latency), 0.0f);
+    for (int i : { latency, 100, 479 })
     {
         const double ramp = (i + 1) / 24000.0;
-        EXPECT_NEAR (out.getSample (0, i), input.getSample (0, i) * ramp * ramp, 1e-6 * std::abs (input.getSample (0, i)) + 1e-12) << i;
+        const float dry = input.getSample (0, i - latency);
+        EXPECT_NEAR (out.getSample (0, i), dry * ramp * ramp, 1e-6 * std::abs (dry) + 1e-12) << i;
     }
 }
 
@@ -252,16 +270,22 @@ TEST_F (BlockProcessing, MeterAttacksAtOnceAndReleasesWithPointFourSeconds)
     const double rate = 48000.0;
     auto p = preparedProcessor (rate, 4800);
     setParameter (*p, "drymixKnob", 0.0f);
-    p->fadeBlocksRemaining = 1000000; // keep the network path cleared: the output is the dry signal alone
     juce::AudioBuffer<float> silence (2, 4800);
     silence.clear();
     for (int b = 0; b < 12; ++b) // past the dry gain's 0.5 s ramp
+    {
         runBlock (*p, silence);
+        p->fadeBlocksRemaining = 1000000; // past the load: the network path stays cleared, the output is the dry signal
+    }
 
-    juce::AudioBuffer<float> peak (2, 1);
+    juce::AudioBuffer<float> peak (2, 1), quiet (2, 1);
     peak.setSample (0, 0, 1.0f);
     peak.setSample (1, 0, 0.0f);
-    EXPECT_EQ (runBlock (*p, peak).getSample (0, 0), 1.0f);
+    quiet.clear();
+    auto out = runBlock (*p, peak);
+    for (int k = 0; k < p->getLatencySamples(); ++k) // the dry path comes out at the reported latency
+        out = runBlock (*p, quiet);
+    EXPECT_EQ (out.getSample (0, 0), 1.0f);
     EXPECT_EQ (p->meterValue.load(), 0.6f);
 
     for (int b = 0; b < 4; ++b) // 0.4 s of silence

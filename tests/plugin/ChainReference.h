@@ -9,8 +9,10 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plugin_test
 {
@@ -39,6 +41,8 @@ public:
                                                                   juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
             (*o)->initProcessing (static_cast<size_t> (blockSize));
         }
+        latency = static_cast<int> (oversampler->getLatencyInSamples());
+        history.assign (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (latency), 0.0f));
         detector.prepare (static_cast<float> (rate));
         for (auto* g : { &inputGain, &outputTrimGain, &outputGain, &dryGain })
         {
@@ -64,6 +68,8 @@ public:
             lastBoost = s.boost;
             lastUltra = s.ultra;
         }
+
+        delayByLatency (buffer, ! s.ultra);
 
         juce::AudioBuffer<float> dry;
         dry.makeCopyOf (buffer);
@@ -148,8 +154,24 @@ public:
     float meter = 0.0f;
     int fade = 3;
     int factor = 1;
+    int latency = 0;
 
 private:
+    // Outside Ultra the chain hears the input delayed by the reported latency; the history always takes
+    // the input, whatever the mode.
+    void delayByLatency (juce::AudioBuffer<float>& buffer, bool replace)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& past = history[static_cast<size_t> (c)];
+            std::vector<float> joined (past);
+            joined.insert (joined.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + buffer.getNumSamples());
+            if (replace)
+                std::copy (joined.begin(), joined.begin() + buffer.getNumSamples(), buffer.getWritePointer (c));
+            past.assign (joined.end() - latency, joined.end());
+        }
+    }
+
     void runNetworks (float* l, float* r, int n)
     {
         left.process (l, l, n);
@@ -160,6 +182,7 @@ private:
     double sampleRate;
     int numChannels;
     std::vector<std::string> paths;
+    std::vector<std::vector<float>> history;
     juce::dsp::IIR::Filter<float> hpLeft, hpRight, preLeft, preRight, lpLeft, lpRight;
     juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>> dcBlocker;
     juce::dsp::Gain<float> inputGain, outputTrimGain, outputGain, dryGain;

@@ -110,9 +110,10 @@ TEST (NonFiniteAudio, EntersAsSilenceAndNeverPoisonsTheChain)
                 const auto in = slice (bad, b * blockSize, blockSize);
                 const auto out = runBlock (*p, in);
                 const auto expected = runBlock (*reference, slice (zeroed, b * blockSize, blockSize));
-                if (power)
+                if (power) // the input, delayed by the reported latency
                 {
-                    ASSERT_EQ (std::memcmp (out.getReadPointer (0), in.getReadPointer (0), sizeof (float) * blockSize), 0);
+                    const float* delayedInput = bad.getReadPointer (0, b * blockSize - p->getLatencySamples());
+                    ASSERT_EQ (std::memcmp (out.getReadPointer (0), delayedInput, sizeof (float) * blockSize), 0);
                     continue;
                 }
                 ASSERT_TRUE (allFinite (out)) << "block " << b;
