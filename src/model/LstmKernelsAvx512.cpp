@@ -1,5 +1,5 @@
 // Sixteen-lane AVX-512F build of the network step, chosen at run time only on CPUs that have AVX-512F.
-// AVX-512F brings its own fused multiply-add, so only -ffp-contract=off keeps products and sums apart
+// AVX-512F brings its own fused multiply-add, so -ffp-contract=off alone keeps products and sums apart
 // here; the tests hold this set to the same bits as the others.
 #include "LstmKernels.h"
 

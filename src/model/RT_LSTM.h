@@ -16,10 +16,14 @@ public:
     RT_LSTM() = default;
     ~RT_LSTM() = default;
 
-    // Reads the document at path (UTF-8) into the network of its input size. Throws nlohmann::json
-    // exceptions; a document whose arrays are smaller than the network throws out_of_range (401) before
-    // anything changes.
+    // Reads the document at path (UTF-8) into the network of its input size: the file is read once (only
+    // a regular file, opened without blocking) and parsed once. Throws nlohmann::json exceptions; a
+    // document whose arrays are smaller than the network throws out_of_range (401) before anything changes.
     void load_json (const char* path);
+
+    // Takes the model that other loaded (its input size and the weights of that width's network), as
+    // loading the same document again would; the state and the other networks stay as they are.
+    void copyModelFrom (const RT_LSTM& other);
 
     // Clears the recurrent state of the network that input_size selects (net1 for 1, net2 otherwise).
     void reset();

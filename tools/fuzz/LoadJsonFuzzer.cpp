@@ -1,11 +1,16 @@
 // libFuzzer target for the model loader: whatever the bytes of a model document, load_json either
-// returns or throws one of the JSON library's exceptions, and never reads outside an array.
+// returns or throws one of the JSON library's exceptions, and never reads outside an array. And whatever
+// the fast reader takes, the library's reading gives the same networks without an exception.
+#include "FastModelReader.h"
+#include "ModelTreeReader.h"
 #include "RT_LSTM.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -25,6 +30,24 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         std::fwrite (data, 1, size, f);
         std::fclose (f);
+    }
+
+    const std::string text (reinterpret_cast<const char*> (data), size);
+    auto fast = std::make_unique<RT_LSTM>();
+    auto tree = std::make_unique<RT_LSTM>();
+    if (FastModelReader::read (text, *fast))
+    {
+        std::string copy = text;
+        try
+        {
+            ModelTreeReader::read (copy, *tree);
+        }
+        catch (const nlohmann::json::exception&)
+        {
+            std::abort(); // the fast reader took a document the library refuses
+        }
+        if (std::memcmp (fast.get(), tree.get(), sizeof (RT_LSTM)) != 0)
+            std::abort(); // the two readings differ
     }
 
     static auto lstm = std::make_unique<RT_LSTM>();
