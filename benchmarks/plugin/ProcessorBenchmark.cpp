@@ -75,7 +75,7 @@ void modelLoad (benchmark::State& state)
         state.ResumeTiming();
         p->processBlock (block, midi);
     }
-    state.SetLabel ("both channels, one document each");
+    state.SetLabel ("both channels");
 }
 } // namespace
 

@@ -524,7 +524,7 @@ void GuipluginAudioProcessor::loadConfig (juce::File file)
     lstmLeft.reset();
     lstmRight.reset();
     lstmLeft.load_json (currentModelPath);
-    lstmRight.load_json (currentModelPath);
+    lstmRight.copyModelFrom (lstmLeft); // the same document: one read and one parse serve both channels
     isConditionedModel = lstmLeft.input_size != 1;
     isModelLoaded = true;
 }
