@@ -1,5 +1,6 @@
 #include "GuipluginAudioProcessor.h"
 
+#include "GuipluginAudioProcessorEditor.h"
 #include "StagedModelFiles.h"
 #include "StateDataCheck.h"
 
@@ -162,7 +163,7 @@ bool GuipluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
 
 juce::AudioProcessorEditor* GuipluginAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new GuipluginAudioProcessorEditor (*this);
 }
 
 //==============================================================================

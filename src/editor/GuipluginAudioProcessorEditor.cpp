@@ -1,0 +1,355 @@
+#include "GuipluginAudioProcessorEditor.h"
+
+#include "BinaryData.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int meterFrames = 64;
+constexpr int meterRepaintMs = 5;
+constexpr int fadeBlocksOnPresetStep = 15;
+constexpr int fadeBlocksOnSwitch = 5;
+constexpr int fadeBlocksAtDriveBottom = 30;
+constexpr double driveBottom = -36.0;
+const char* const sizeRatioKey = "sizeRatio";
+const char* const settingsFolderVariable = "HLD720_SETTINGS_FOLDER";
+
+// A ratio stored from a width falls a hair short of it in single precision; without this the window
+// would reopen a pixel narrower each time.
+constexpr double sizeRoundingAllowance = 1.0e-3;
+
+juce::Image embeddedImage (const char* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
+}
+
+using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+} // namespace
+
+GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      backgroundImage (embeddedImage (BinaryData::background_png, BinaryData::background_pngSize)),
+      audioProcessor (p),
+      presetBox (*p.presetManager),
+      levelMeter (p.meterValue)
+{
+    makeKnobs();
+
+    addAndMakeVisible (presetBox);
+    presetBox.setLookAndFeel (&presetLookAndFeel);
+
+    setUpPresetButtons();
+    setUpLevelMeter();
+    setUpToggles();
+    attachToParameters();
+
+    // Only now: the attachments' first updates above must not move Output or request a fade.
+    driveKnob->onValueChange = [this] { driveChanged(); };
+
+    setUpWindowSize();
+    isOpening = false;
+}
+
+GuipluginAudioProcessorEditor::~GuipluginAudioProcessorEditor()
+{
+    // The box outlives its look among the members, so it lets go of it first.
+    presetBox.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void GuipluginAudioProcessorEditor::makeKnobs()
+{
+    struct KnobSetup
+    {
+        std::unique_ptr<juce::Slider>& knob;
+        const char* id;
+        juce::LookAndFeel& look;
+        const char* suffix; // none: no value pop-up either
+    };
+    const KnobSetup knobs[] = {
+        { driveKnob, "driveKnob", customLookAndFeel2A, nullptr },
+        { outputKnob, "outputKnob", customLookAndFeel2C, nullptr },
+        { intrimKnob, "intrimKnob", customLookAndFeel2D, " dB" },
+        { outtrimKnob, "outtrimKnob", customLookAndFeel2E, " dB" },
+        { drymixKnob, "drymixKnob", customLookAndFeel2B, " dB" },
+        { lpKnob, "lpKnob", customLookAndFeel2F, " Hz" },
+        { hpKnob, "hpKnob", customLookAndFeel2G, " Hz" },
+    };
+
+    for (const auto& k : knobs)
+    {
+        k.knob = std::make_unique<juce::Slider> (k.id);
+        addAndMakeVisible (*k.knob);
+        k.knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        k.knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        k.knob->setLookAndFeel (&k.look);
+        if (k.suffix != nullptr)
+        {
+            k.knob->setPopupDisplayEnabled (true, false, this, 2000);
+            k.knob->setTextValueSuffix (k.suffix);
+        }
+    }
+
+    // Bound to its parameter for hosts and presets, never shown.
+    modelKnob = std::make_unique<juce::Slider> ("modelKnob");
+}
+
+void GuipluginAudioProcessorEditor::setUpPresetButtons()
+{
+    struct ButtonSetup
+    {
+        DizozEveroveSimpleButton& button;
+        const char* image;
+        int imageSize;
+        std::function<void()> handler;
+    };
+    const ButtonSetup buttons[] = {
+        { saveButton, BinaryData::button_save_png, BinaryData::button_save_pngSize, [this] { savePreset(); } },
+        { deleteButton, BinaryData::button_delete_png, BinaryData::button_delete_pngSize, [this] { deleteSelectedPreset(); } },
+        { previousButton, BinaryData::button_previous_png, BinaryData::button_previous_pngSize, [this] { selectPreviousPreset(); } },
+        { nextButton, BinaryData::button_next_png, BinaryData::button_next_pngSize, [this] { selectNextPreset(); } },
+    };
+
+    for (const auto& b : buttons)
+    {
+        b.button.frameImage = embeddedImage (b.image, b.imageSize);
+        b.button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        b.button.onClick = b.handler;
+        addAndMakeVisible (b.button);
+    }
+}
+
+void GuipluginAudioProcessorEditor::setUpLevelMeter()
+{
+    levelMeter.setFilmStrip (embeddedImage (BinaryData::meter_png, BinaryData::meter_pngSize), meterFrames);
+    levelMeter.startTimer (meterRepaintMs);
+    addAndMakeVisible (levelMeter);
+}
+
+void GuipluginAudioProcessorEditor::setUpToggles()
+{
+    struct ToggleSetup
+    {
+        Retrotogglebutton& toggle;
+        const char* image;
+        int imageSize;
+        std::function<void()> handler;
+    };
+    const ToggleSetup toggles[] = {
+        { linkOnOfFButton, BinaryData::toggle_link_png, BinaryData::toggle_link_pngSize,
+          [this] { toggleChanged (linkOnOfFButton, linkFlag, juce::sendNotification, false); } },
+        { boostButton, BinaryData::toggle_boost_png, BinaryData::toggle_boost_pngSize,
+          [this] { toggleChanged (boostButton, boostFlag, juce::dontSendNotification, false); } },
+        { ultraButton, BinaryData::toggle_ultra_png, BinaryData::toggle_ultra_pngSize,
+          [this] { toggleChanged (ultraButton, ultraFlag, juce::dontSendNotification, true); } },
+        { powerButton, BinaryData::toggle_power_png, BinaryData::toggle_power_pngSize,
+          [this] { toggleChanged (powerButton, powerFlag, juce::dontSendNotification, true); } },
+    };
+
+    // Every toggle starts on with its flag false, before anything listens to it: from then on each
+    // change flips the flag once, so the flag stays the inverse of the state.
+    for (const auto& t : toggles)
+    {
+        t.toggle.frameImage = embeddedImage (t.image, t.imageSize);
+        t.toggle.setToggleState (true, &t.toggle == &linkOnOfFButton ? juce::sendNotification : juce::dontSendNotification);
+        addAndMakeVisible (t.toggle);
+        t.toggle.onClick = t.handler;
+    }
+}
+
+void GuipluginAudioProcessorEditor::attachToParameters()
+{
+    auto& state = *audioProcessor.apvts;
+
+    // A toggle whose parameter is off is switched off here and runs its handler once.
+    buttonAttachments[0] = std::make_unique<ButtonAttachment> (state, "linkOnOfFButton", linkOnOfFButton);
+    buttonAttachments[1] = std::make_unique<ButtonAttachment> (state, "boostButton", boostButton);
+    buttonAttachments[2] = std::make_unique<ButtonAttachment> (state, "powerButton", powerButton);
+    buttonAttachments[3] = std::make_unique<ButtonAttachment> (state, "ultraButton", ultraButton);
+
+    sliderAttachments[0] = std::make_unique<Attachment> (state, "outputKnob", *outputKnob);
+    sliderAttachments[1] = std::make_unique<Attachment> (state, "driveKnob", *driveKnob);
+    sliderAttachments[2] = std::make_unique<Attachment> (state, "intrimKnob", *intrimKnob);
+    sliderAttachments[3] = std::make_unique<Attachment> (state, "outtrimKnob", *outtrimKnob);
+    sliderAttachments[4] = std::make_unique<Attachment> (state, "drymixKnob", *drymixKnob);
+    sliderAttachments[6] = std::make_unique<Attachment> (state, "lpKnob", *lpKnob);
+    sliderAttachments[7] = std::make_unique<Attachment> (state, "hpKnob", *hpKnob);
+    sliderAttachments[5] = std::make_unique<Attachment> (state, "modelKnob", *modelKnob);
+}
+
+//==============================================================================
+juce::PropertiesFile::Options GuipluginAudioProcessorEditor::productionSettingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "HLD-720";
+    options.filenameSuffix = "settings";
+    options.folderName = {};
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = true;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = settingsSaveDelayMs;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+juce::PropertiesFile::Options GuipluginAudioProcessorEditor::windowSettingsOptions()
+{
+    auto options = productionSettingsOptions();
+    const auto folder = juce::SystemStats::getEnvironmentVariable (settingsFolderVariable, {});
+    if (juce::File::isAbsolutePath (folder))
+        options.folderName = folder; // an absolute folder name replaces the platform's base folder
+    return options;
+}
+
+double GuipluginAudioProcessorEditor::usableSizeRatio (double storedRatio)
+{
+    if (! std::isfinite (storedRatio))
+        return defaultSizeRatio;
+    return juce::jlimit (static_cast<double> (minimumWidth) / designWidth, 1.0, storedRatio);
+}
+
+juce::Point<int> GuipluginAudioProcessorEditor::sizeForRatio (double ratio)
+{
+    return { static_cast<int> (designWidth * ratio + sizeRoundingAllowance),
+             static_cast<int> (designHeight * ratio + sizeRoundingAllowance) };
+}
+
+juce::PropertiesFile* GuipluginAudioProcessorEditor::settingsFile()
+{
+    return windowSettings.getCommonSettings (true);
+}
+
+void GuipluginAudioProcessorEditor::setUpWindowSize()
+{
+    windowSettings.setStorageParameters (windowSettingsOptions());
+
+    if (auto* sizeLimits = getConstrainer())
+    {
+        sizeLimits->setFixedAspectRatio (static_cast<double> (designWidth) / designHeight);
+        sizeLimits->setSizeLimits (minimumWidth, minimumHeight, designWidth, designHeight);
+    }
+
+    auto* settings = settingsFile();
+    const double stored = settings != nullptr ? settings->getDoubleValue (sizeRatioKey, defaultSizeRatio) : defaultSizeRatio;
+
+    setResizable (true, true);
+    const auto size = sizeForRatio (usableSizeRatio (stored));
+    setSize (size.x, size.y);
+}
+
+//==============================================================================
+void GuipluginAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0x00000000));
+    g.setColour (juce::Colours::black);
+    g.drawImage (backgroundImage, 0, 0, getWidth(), getHeight(), 0, 0, designWidth, designHeight, false);
+}
+
+void GuipluginAudioProcessorEditor::resized()
+{
+    const float scale = static_cast<float> (getWidth()) / static_cast<float> (designWidth);
+
+    if (auto* settings = settingsFile())
+        settings->setValue (sizeRatioKey, juce::var (static_cast<double> (scale)));
+
+    struct Placement
+    {
+        juce::Component* child;
+        juce::Rectangle<int> bounds;
+    };
+    const Placement layout[] = {
+        { driveKnob.get(), { 283, 294, 162, 153 } },
+        { outputKnob.get(), { 967, 295, 148, 144 } },
+        { intrimKnob.get(), { 529, 386, 102, 94 } },
+        { outtrimKnob.get(), { 659, 388, 97, 98 } },
+        { drymixKnob.get(), { 772, 386, 106, 99 } },
+        { lpKnob.get(), { 1261, 473, 92, 89 } },
+        { hpKnob.get(), { 1156, 478, 86, 80 } },
+        { &presetBox, { 427, 3, 400, 70 } },
+        { &saveButton, { 982, 10, 50, 100 } },
+        { &deleteButton, { 1035, 10, 50, 100 } },
+        { &previousButton, { 868, 10, 50, 100 } },
+        { &nextButton, { 908, 10, 50, 100 } },
+        { &linkOnOfFButton, { 1190, 325, 37, 24 } },
+        { &boostButton, { 76, 122, 124, 153 } },
+        { &powerButton, { 100, 417, 115, 114 } },
+        { &ultraButton, { 1257, 282, 90, 91 } },
+        { &levelMeter, { 496, 95, 398, 276 } },
+    };
+
+    const auto transform = juce::AffineTransform::scale (scale);
+    for (const auto& placement : layout)
+    {
+        placement.child->setBounds (placement.bounds);
+        placement.child->setTransform (transform);
+    }
+}
+
+//==============================================================================
+void GuipluginAudioProcessorEditor::savePreset()
+{
+    // The dialog is modal: the file is written when this returns, and the menu shows it at once.
+    presetBox.presetManager.savePresetInternal (&presetBox, juce::File());
+    presetBox.refreshMenu();
+}
+
+void GuipluginAudioProcessorEditor::deleteSelectedPreset()
+{
+    const int index = presetBox.getSelectedItemIndex();
+    const auto& files = presetBox.presetManager.presetFilePaths;
+    if (index < 0 || index >= files.size())
+        return;
+
+    const auto file = files[index];
+    if (! file.existsAsFile())
+        return;
+
+    file.deleteFile();
+    presetBox.presetModifiedValue = false;
+    presetBox.currentPresetValue = juce::String();
+    presetBox.refreshMenu();
+    presetBox.setSelectedItemIndex (-1, juce::sendNotificationSync);
+}
+
+void GuipluginAudioProcessorEditor::selectPreviousPreset()
+{
+    const int selected = presetBox.getSelectedItemIndex();
+    const int count = presetBox.getNumItems();
+    const int previous = selected > 0 ? selected - 1 : count - 1;
+    presetBox.setSelectedId (presetBox.getItemId (previous), juce::sendNotificationAsync);
+    audioProcessor.fadeBlocksRemaining.store (fadeBlocksOnPresetStep);
+}
+
+void GuipluginAudioProcessorEditor::selectNextPreset()
+{
+    const int selected = presetBox.getSelectedItemIndex();
+    const int count = presetBox.getNumItems();
+    if (count == 0)
+        return;
+    const int next = (selected + 1) % count;
+    presetBox.setSelectedId (presetBox.getItemId (next), juce::sendNotificationAsync);
+    audioProcessor.fadeBlocksRemaining.store (fadeBlocksOnPresetStep);
+}
+
+void GuipluginAudioProcessorEditor::toggleChanged (Retrotogglebutton& toggle, bool& flag,
+                                                   juce::NotificationType notification, bool requestsFade)
+{
+    toggle.setToggleState (flag, notification);
+    flag = ! flag;
+    // Opening the window must never mute the effect, so the toggles' first update fades nothing.
+    if (requestsFade && ! isOpening)
+        audioProcessor.fadeBlocksRemaining.store (fadeBlocksOnSwitch);
+}
+
+void GuipluginAudioProcessorEditor::driveChanged()
+{
+    const double drive = driveKnob->getValue();
+    if (! linkFlag)
+        outputKnob->setValue (0.0 - drive, juce::sendNotificationAsync);
+    if (drive == driveBottom)
+        audioProcessor.fadeBlocksRemaining.store (fadeBlocksAtDriveBottom);
+}
