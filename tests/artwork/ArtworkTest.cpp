@@ -1,6 +1,8 @@
 // The editor draws every control from these files by fixed pixel rectangles, so a file of the
 // wrong size, a strip whose frames do not move, or a font that does not load shows up on screen
 // as a broken window. These tests decode the files with JUCE, as the editor does.
+#include "ArtworkList.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 
 namespace
 {
+using namespace artwork_list;
+
 constexpr int frameCount = 64;
 
 juce::File resource (const juce::String& relativePath)
@@ -131,55 +135,6 @@ private:
     std::vector<float> values;
 };
 
-struct ImageCase
-{
-    const char* file;
-    int width, height, frames;
-};
-
-// file, strip width and height, frames in it
-const ImageCase images[] = {
-    { "background.png", 1413, 610, 1 },
-    { "knob_drive.png", 162, 9792, 64 },
-    { "knob_drymix.png", 106, 6336, 64 },
-    { "knob_output.png", 148, 9216, 64 },
-    { "knob_input.png", 102, 6016, 64 },
-    { "knob_outputadj.png", 97, 5632, 64 },
-    { "knob_lowpass.png", 92, 5696, 64 },
-    { "knob_highpass.png", 86, 5120, 64 },
-    { "meter.png", 398, 17664, 64 },
-    { "button_save.png", 60, 120, 2 },
-    { "button_delete.png", 60, 120, 2 },
-    { "button_previous.png", 60, 120, 2 },
-    { "button_next.png", 60, 120, 2 },
-    { "toggle_link.png", 150, 192, 2 },
-    { "toggle_boost.png", 124, 306, 2 },
-    { "toggle_power.png", 115, 228, 2 },
-    { "toggle_ultra.png", 90, 182, 2 },
-};
-
-struct FrameCase
-{
-    const char* file;
-    int frameWidth, frameHeight;
-};
-
-const FrameCase knobStrips[] = {
-    { "knob_drive.png", 162, 153 },   { "knob_drymix.png", 106, 99 },      { "knob_output.png", 148, 144 },
-    { "knob_input.png", 102, 94 },    { "knob_outputadj.png", 97, 88 },    { "knob_lowpass.png", 92, 89 },
-    { "knob_highpass.png", 86, 80 },
-};
-
-const FrameCase pushButtons[] = {
-    { "button_save.png", 60, 60 }, { "button_delete.png", 60, 60 },
-    { "button_previous.png", 60, 60 }, { "button_next.png", 60, 60 },
-};
-
-const FrameCase toggles[] = {
-    { "toggle_link.png", 150, 96 }, { "toggle_boost.png", 124, 153 },
-    { "toggle_power.png", 115, 114 }, { "toggle_ultra.png", 90, 91 },
-};
-
 double angleDifferenceDegrees (double a, double b)
 {
     return std::remainder (a - b, 360.0);
@@ -201,7 +156,7 @@ std::vector<juce::String> pngChunkTypes (const juce::MemoryBlock& png)
 
 juce::Typeface::Ptr loadPresetTypeface()
 {
-    static const auto data = readResource ("fonts/DejaVuSansCondensed-Latin1.ttf");
+    static const auto data = readResource (artwork_list::presetFont);
     return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
 }
 } // namespace

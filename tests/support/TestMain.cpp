@@ -35,6 +35,8 @@ void pointHomeAt (const std::string& home)
         setenv (name, path.c_str(), 1);
     }
     setenv ("XDG_RUNTIME_DIR", home.c_str(), 1);
+    // The editor's settings file would otherwise go to JUCE's all-users folder (/var, writable as root).
+    setenv ("HLD720_SETTINGS_FOLDER", (root / "settings").c_str(), 1);
 }
 } // namespace
 
