@@ -1,7 +1,9 @@
 // hld720_editor_snapshot: builds the plug-in's processor and editor in this process and writes the
 // editor, drawn offscreen, to a PNG.
 //
-//   hld720_editor_snapshot --out editor.png [--width 1413] [--meter 0.6] [--param driveKnob=-18 ...]
+//   hld720_editor_snapshot --out editor.png [--width 1413] [--height 610] [--meter 0.6] [--param driveKnob=-18 ...]
+//
+// The height defaults to the width's share of 610, as the window's aspect ratio gives it.
 //
 // It runs in a temporary home folder of its own (the processor stages its models and presets under the
 // Documents folder, the editor writes its settings file), removed when it ends.
@@ -17,11 +19,13 @@ struct Options
 {
     juce::File output;
     int width = GuipluginAudioProcessorEditor::designWidth;
+    int height = 0; // from the width
     float meter = 0.0f;
     std::vector<std::pair<juce::String, float>> parameters;
 };
 
-const char* const usage = "usage: hld720_editor_snapshot --out FILE.png [--width PIXELS] [--meter LEVEL] [--param ID=VALUE]...";
+const char* const usage = "usage: hld720_editor_snapshot --out FILE.png [--width PIXELS] [--height PIXELS] [--meter LEVEL]"
+                          " [--param ID=VALUE]...";
 
 bool parse (const juce::StringArray& args, Options& options, juce::String& error)
 {
@@ -38,6 +42,8 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
             options.output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (name == "--width")
             options.width = value.getIntValue();
+        else if (name == "--height")
+            options.height = value.getIntValue();
         else if (name == "--meter")
             options.meter = value.getFloatValue();
         else if (name == "--param" && value.containsChar ('='))
@@ -53,6 +59,10 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         error = "no --out file";
     else if (options.width < GuipluginAudioProcessorEditor::minimumWidth || options.width > GuipluginAudioProcessorEditor::designWidth)
         error = "--width must lie within the window's limits";
+    if (options.height == 0)
+        options.height = GuipluginAudioProcessorEditor::designHeight * options.width / GuipluginAudioProcessorEditor::designWidth;
+    else if (options.height < GuipluginAudioProcessorEditor::minimumHeight || options.height > GuipluginAudioProcessorEditor::designHeight)
+        error = "--height must lie within the window's limits";
     return error.isEmpty();
 }
 
@@ -91,8 +101,7 @@ bool render (const Options& options)
     processor.meterValue = options.meter;
 
     auto editor = std::make_unique<GuipluginAudioProcessorEditor> (processor);
-    const auto height = GuipluginAudioProcessorEditor::designHeight * options.width / GuipluginAudioProcessorEditor::designWidth;
-    editor->setSize (options.width, height);
+    editor->setSize (options.width, options.height);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
