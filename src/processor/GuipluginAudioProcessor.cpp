@@ -4,6 +4,7 @@
 #include "StagedModelFiles.h"
 #include "StateDataCheck.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -19,6 +20,8 @@ constexpr double gainRampSeconds = 0.5;
 constexpr double meterScale = 0.6;
 constexpr float peakReleaseSeconds = 0.8f;
 constexpr int fadeBlocksAfterLoad = 15;
+constexpr int longestFadeStep = 512; // samples
+constexpr int networkSettleSamples = 4096; // the slowest shipped model is at rest within about 1200
 
 // First-order designs are only valid below Nyquist; at sample rates too low for a cut-off it is held
 // just under half the rate so the filter stays stable.
@@ -203,6 +206,7 @@ void GuipluginAudioProcessor::prepareChain (double sampleRate, int samplesPerBlo
 
     lstmLeft.reset();
     lstmRight.reset();
+    settleNetworks();
 
     const int listed = listedOversamplingStages (sampleRate);
     if (listed >= 0 || ! oversamplingChosen)
@@ -253,6 +257,10 @@ void GuipluginAudioProcessor::prepareChain (double sampleRate, int samplesPerBlo
     const int latency = static_cast<int> (oversampler->getLatencyInSamples());
     latencyDelay.setShape (static_cast<int> (numChannels), latency);
     setLatencySamples (latency);
+
+    // Everything restarts from a cleared state: the network path comes back through the fade, as after
+    // a model load, so that no restart transient reaches the output.
+    restartFade();
     isPrepared = true;
 }
 
@@ -354,7 +362,38 @@ void GuipluginAudioProcessor::restartChain (juce::dsp::AudioBlock<float>& block)
     dryOversampler->reset();
     latencyDelay.reset();
     block.clear();
+    restartFade();
+}
+
+// A freshly reset network is not at rest: for silence its first few hundred steps swing away (up to a
+// third of full scale with the shipped models) and back, and the DC blocker's 20 Hz tail carries that
+// swing on for some 80 ms, longer than the fade lasts with short blocks. Running the networks on silence
+// first makes them restart from rest. About a millisecond of work, at preparation only.
+void GuipluginAudioProcessor::settleNetworks()
+{
+    if (! isModelLoaded)
+        return;
+
+    constexpr int chunk = 256;
+    const float drive = parameters.drive->load();
+    std::array<float, chunk> samples {};
+    for (auto* network : { &lstmLeft, &lstmRight })
+    {
+        for (int done = 0; done < networkSettleSamples; done += chunk)
+        {
+            samples.fill (0.0f);
+            if (isConditionedModel)
+                network->process (samples.data(), drive, samples.data(), chunk);
+            else
+                network->process (samples.data(), samples.data(), chunk);
+        }
+    }
+}
+
+void GuipluginAudioProcessor::restartFade()
+{
     fadeBlocksRemaining = fadeBlocksAfterLoad;
+    fadeSamplesIntoStep = 0;
 }
 
 // Targets in dB; the Boost/Ultra offsets even out the four networks' loudness.
@@ -432,23 +471,81 @@ void GuipluginAudioProcessor::runOversampledNetworks (juce::AudioBuffer<float>& 
     dryOversampler->processSamplesDown (dryBlock);
 }
 
+// The fade counts steps: one per block for blocks of up to longestFadeStep samples, and for longer blocks
+// one per longestFadeStep samples, so that a fade lasts no longer in time than with such blocks.
 void GuipluginAudioProcessor::applyFade (juce::AudioBuffer<float>& buffer, int numChannels)
 {
     const int count = fadeBlocksRemaining.load();
+    if (count != fadeCountLeft)
+        fadeSamplesIntoStep = 0; // a count was stored since the last block: its fade starts here
     if (count <= 0)
+    {
+        fadeCountLeft = count;
         return;
+    }
 
     const int n = buffer.getNumSamples();
+    int steps = 1;
+    if (n <= longestFadeStep)
+    {
+        fadeSection (buffer, numChannels, 0, n, count, 0.0f, 1.0f);
+        fadeSamplesIntoStep = 0;
+    }
+    else
+    {
+        steps = fadeLongBlock (buffer, numChannels, count);
+    }
+
+    // A count stored meanwhile by the editor is reduced, not lost.
+    int current = count;
+    while (! fadeBlocksRemaining.compare_exchange_weak (current, juce::jmax (0, current - steps)))
+    {
+    }
+    fadeCountLeft = juce::jmax (0, current - steps);
+    if (current != count)
+        fadeSamplesIntoStep = 0;
+}
+
+// Runs the fade through a block longer than one step; a step may end inside the block, and one that the
+// block ends in carries on in the next. Returns the number of steps completed.
+int GuipluginAudioProcessor::fadeLongBlock (juce::AudioBuffer<float>& buffer, int numChannels, int count)
+{
+    const int n = buffer.getNumSamples();
+    int start = 0, steps = 0;
+    while (start < n && count - steps > 0)
+    {
+        const int length = juce::jmin (n - start, longestFadeStep - fadeSamplesIntoStep);
+        const float from = static_cast<float> (fadeSamplesIntoStep) / longestFadeStep;
+        const float to = static_cast<float> (fadeSamplesIntoStep + length) / longestFadeStep;
+        fadeSection (buffer, numChannels, start, length, count - steps, from, to);
+        start += length;
+        fadeSamplesIntoStep += length;
+        if (fadeSamplesIntoStep == longestFadeStep)
+        {
+            fadeSamplesIntoStep = 0;
+            ++steps;
+        }
+    }
+    return steps;
+}
+
+// Part of one fade step, from and to given as fractions of the step: cleared while three or more steps
+// remain, then ramped from 0 to 0.5 and from 0.5 to unity, where the network path goes on unfaded.
+void GuipluginAudioProcessor::fadeSection (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length,
+                                           int count, float from, float to)
+{
     for (int channel = 0; channel < numChannels; ++channel)
     {
         if (count >= 3)
-            buffer.clear (channel, 0, n);
-        else if (count == 2)
-            buffer.applyGainRamp (channel, 0, n, 0.0f, 0.5f);
+        {
+            buffer.clear (channel, start, length);
+        }
         else
-            buffer.applyGainRamp (channel, 0, n, 0.5f, 1.0f); // ends at unity, where the next block starts
+        {
+            const float base = count == 2 ? 0.0f : 0.5f;
+            buffer.applyGainRamp (channel, start, length, base + 0.5f * from, base + 0.5f * to);
+        }
     }
-    fadeBlocksRemaining.fetch_sub (1); // a count stored meanwhile by the editor is reduced, not lost
 }
 
 void GuipluginAudioProcessor::applyOutputFilter (juce::AudioBuffer<float>& buffer, int numChannels)
@@ -519,7 +616,7 @@ void GuipluginAudioProcessor::selectModel (bool boost, bool ultra)
 
 void GuipluginAudioProcessor::loadConfig (juce::File file)
 {
-    fadeBlocksRemaining = fadeBlocksAfterLoad;
+    restartFade();
     // The copy shares its path text with the modelFiles entry, which lives as long as the processor.
     currentModelPath = file.getFullPathName().toRawUTF8();
     lstmLeft.reset();

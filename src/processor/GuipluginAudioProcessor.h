@@ -72,12 +72,17 @@ private:
     bool prepareForBlockLength (int numSamples);
     void alignWithReportedLatency (juce::dsp::AudioBlock<float>& block, bool oversampled);
     void restartChain (juce::dsp::AudioBlock<float>& block);
+    void settleNetworks();
+    void restartFade();
     void setGainTargets (float inTrimDb, float driveDb, float outputDb, float outTrimDb, float dryMixDb, bool boost, bool ultra);
     void updateFilterCoefficients (float highPassHz, float lowPassHz);
     void applyInputFilters (juce::AudioBuffer<float>& buffer, int numChannels);
     void runNetworks (juce::dsp::AudioBlock<float> block, float drive);
     void runOversampledNetworks (juce::AudioBuffer<float>& buffer, int numChannels, float drive);
     void applyFade (juce::AudioBuffer<float>& buffer, int numChannels);
+    int fadeLongBlock (juce::AudioBuffer<float>& buffer, int numChannels, int count);
+    void fadeSection (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, int count, float from,
+                      float to);
     void applyOutputFilter (juce::AudioBuffer<float>& buffer, int numChannels);
     void mixInDry (juce::AudioBuffer<float>& buffer, int numChannels);
     void updateMeter (const juce::AudioBuffer<float>& buffer);
@@ -114,13 +119,16 @@ private:
 
     // Ours beyond the chain above: the block length prepared for (a longer block prepares again before it
     // is processed), whether an oversampling factor was ever chosen, the dry copy made at preparation so
-    // the block path never allocates, the parameter values looked up once, and the delay that brings the
-    // paths outside the oversamplers to the reported latency.
+    // the block path never allocates, the parameter values looked up once, the delay that brings the
+    // paths outside the oversamplers to the reported latency, and where the fade stands in a long block
+    // (samples into the current step, and the count this path left after the last block).
     int preparedBlockSize = 0;
     bool oversamplingChosen = false;
     juce::AudioBuffer<float> dryCopy;
     ParameterValues parameters {};
     LatencyDelay latencyDelay;
+    int fadeSamplesIntoStep = 0;
+    int fadeCountLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuipluginAudioProcessor)
 };
