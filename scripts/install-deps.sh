@@ -10,8 +10,8 @@ packages=(
   lilv-utils sordi jalv jackd2 lv2-dev python3
   # pluginval's runtime libraries, and a display of its own for its editor tests
   libasound2 libfontconfig1 libfreetype6 libpng16-16 libbrotli1 xvfb matchbox-window-manager
-  # screenshots of the editor's real window
-  imagemagick
+  # screenshots of the editor's real windows, and finding the Standalone's window
+  imagemagick x11-utils
 )
 if [ "${HLD_WITH_TRAINING:-0}" = 1 ]; then
   # Only the model-making tools need these; CI does not train.
