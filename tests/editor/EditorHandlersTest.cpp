@@ -73,6 +73,11 @@ struct ToggleParameters
     bool link, boost, power, ultra;
 };
 
+void PrintTo (const ToggleParameters& c, std::ostream* out)
+{
+    *out << "Link " << c.link << " Boost " << c.boost << " Power " << c.power << " Ultra " << c.ultra;
+}
+
 class TogglesOnOpening : public HandlersTest, public testing::WithParamInterface<ToggleParameters>
 {
 };
