@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
@@ -340,7 +341,9 @@ TEST_P (HostStandInTest, PowerSwitchOnGivesTheInputBackDelayedByTheReportedLaten
 
 // NaN and infinite samples from the host, as a whole block or one sample, Ultra off and on: every output
 // sample is finite, the block after the bad one is at a clean run's level, and the block after that is
-// the clean run's output but for the last traces in the filters' and the network's memory.
+// the clean run's output but for the last traces in the filters' and the network's memory. A block of the
+// largest finite samples with the input gains up overflows inside the chain: it restarts, and once the
+// network path has faded back in the output is the clean run's again.
 TEST_P (HostStandInTest, NonFiniteInputNeverReachesTheOutput)
 {
     struct Case
@@ -354,6 +357,8 @@ TEST_P (HostStandInTest, NonFiniteInputNeverReachesTheOutput)
         { "+Inf block, Ultra", std::numeric_limits<float>::infinity(), true, true },
         { "-Inf sample", -std::numeric_limits<float>::infinity(), false, false },
         { "NaN sample, Ultra", std::numeric_limits<float>::quiet_NaN(), false, true },
+        { "largest finite block, overflowing", std::numeric_limits<float>::max(), true, false },
+        { "largest finite block, overflowing, Ultra", std::numeric_limits<float>::max(), true, true },
     };
     constexpr int badBlock = 20;
     constexpr int numBlocks = badBlock + 30;
@@ -376,7 +381,9 @@ TEST_P (HostStandInTest, NonFiniteInputNeverReachesTheOutput)
             ASSERT_NE (hosted[run], nullptr);
             auto& plugin = hosted[run]->instance();
             ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 2));
-            ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), -12.0f);
+            const bool overflows = std::isfinite (c.value);
+            ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), overflows ? 0.0f : -12.0f);
+            ParameterAccess::setPlainValue (parameter (plugin, "intrimKnob"), overflows ? 12.0f : 0.0f);
             ParameterAccess::setPlainValue (parameter (plugin, "outputKnob"), 12.0f);
             ParameterAccess::setPlainValue (parameter (plugin, "ultraButton"), c.ultra ? 1.0f : 0.0f);
             deliverParameterChanges (plugin);
@@ -397,8 +404,21 @@ TEST_P (HostStandInTest, NonFiniteInputNeverReachesTheOutput)
         {
             const auto clean = blockOf (outputs[0], b);
             const auto faulty = blockOf (outputs[1], b);
-            EXPECT_NEAR (SignalLevels::rmsDb (faulty), SignalLevels::rmsDb (clean), 0.5f) << "block " << b;
-            if (b > badBlock + 1)
+            if (! std::isfinite (c.value))
+            {
+                EXPECT_NEAR (SignalLevels::rmsDb (faulty), SignalLevels::rmsDb (clean), 0.5f) << "block " << b;
+                if (b > badBlock + 1)
+                {
+                    EXPECT_LT (SignalLevels::maxDifference (faulty, clean), 0.01f) << "block " << b;
+                }
+            }
+            else if (b < badBlock + 14) // restarted: the network path is cleared through the fade
+            {
+                juce::AudioBuffer<float> silence (2, blockSize);
+                silence.clear();
+                EXPECT_EQ (SignalLevels::maxDifference (faulty, silence), 0.0f) << "block " << b;
+            }
+            else if (b > badBlock + 15) // and is back at the clean run's level in the first block after it
             {
                 EXPECT_LT (SignalLevels::maxDifference (faulty, clean), 0.01f) << "block " << b;
             }
