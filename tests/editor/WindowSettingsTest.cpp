@@ -114,7 +114,7 @@ TEST_F (EditorTest, WindowReopensAtTheWidthItWasClosedWith)
 
 TEST_F (EditorTest, ResizeReachesTheDiskAfterThreeSecondsOrWhenTheWindowCloses)
 {
-    auto& editor = openEditor();
+    openEditor();
     runMessageLoop (50);
     closeEditor();
     ASSERT_DOUBLE_EQ (storedRatioOnDisk(), ratioStoredFor (494));
@@ -130,7 +130,6 @@ TEST_F (EditorTest, ResizeReachesTheDiskAfterThreeSecondsOrWhenTheWindowCloses)
     resized.setSize (1000, 431);
     closeEditor();
     EXPECT_DOUBLE_EQ (storedRatioOnDisk(), ratioStoredFor (1000)) << "written on closing";
-    (void) editor;
 }
 
 TEST_F (EditorTest, ResizingCornerKeepsTheAspectRatioAndLimits)
