@@ -21,19 +21,24 @@ struct Vec
     static T sub (T a, T b) { return _mm256_sub_ps (a, b); }
     static T mul (T a, T b) { return _mm256_mul_ps (a, b); }
     static T div (T a, T b) { return _mm256_div_ps (a, b); }
-    static T negate (T a) { return _mm256_xor_ps (a, _mm256_set1_ps (-0.0f)); }
     static T abs (T a) { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), a); }
     static T copySign (T magnitude, T sign) { return _mm256_or_ps (magnitude, _mm256_and_ps (sign, _mm256_set1_ps (-0.0f))); }
+    static T atLeast (T limit, T x) { return _mm256_max_ps (limit, x); }
+    static T atMost (T limit, T x) { return _mm256_min_ps (limit, x); }
 
     static T less (T a, T b) { return _mm256_cmp_ps (a, b, _CMP_LT_OQ); }
     static T lessOrEqual (T a, T b) { return _mm256_cmp_ps (a, b, _CMP_LE_OQ); }
-    static T greaterOrEqual (T a, T b) { return _mm256_cmp_ps (a, b, _CMP_GE_OQ); }
     static T select (T mask, T whenSet, T otherwise) { return _mm256_blendv_ps (otherwise, whenSet, mask); }
+    static T zeroWhere (T mask, T x) { return _mm256_andnot_ps (mask, x); }
     static bool allSet (T mask) { return _mm256_movemask_ps (mask) == 0xff; }
+    static bool noneSet (T mask) { return _mm256_movemask_ps (mask) == 0; }
 
     static __m256i roundToInt (T x) { return _mm256_cvtps_epi32 (x); }
     static T toFloat (__m256i m) { return _mm256_cvtepi32_ps (m); }
-    static T powerOfTwo (__m256i m) { return _mm256_castsi256_ps (_mm256_add_epi32 (_mm256_slli_epi32 (m, 23), _mm256_set1_epi32 (0x3f800000))); }
+    static T scaleByPowerOfTwo (T q, T, __m256i m)
+    {
+        return _mm256_mul_ps (_mm256_castsi256_ps (_mm256_add_epi32 (_mm256_slli_epi32 (m, 23), _mm256_set1_epi32 (0x3f800000))), q);
+    }
 };
 
 constexpr const char* kernelName = "avx2";

@@ -8,6 +8,8 @@
 
 namespace lstm_kernels_avx512
 {
+// Several operations use the zero-masking form with every lane selected: it is the plain instruction, while
+// GCC 12's plain forms start from an undefined register that -Wmaybe-uninitialized reports.
 struct Vec
 {
     using T = __m512;
@@ -40,29 +42,29 @@ struct Vec
     static T mul (T a, T b) { return _mm512_mul_ps (a, b); }
     static T div (T a, T b) { return _mm512_div_ps (a, b); }
     // Sign-bit work through the integer forms: the float ones need AVX-512DQ.
-    static T negate (T a) { return bits (_mm512_xor_epi32 (bits (a), _mm512_set1_epi32 (signBit))); }
     static T abs (T a) { return bits (_mm512_and_epi32 (bits (a), _mm512_set1_epi32 (~signBit))); }
     static T copySign (T magnitude, T sign)
     {
         // magnitude | (sign & sign bit) in one instruction.
         return bits (_mm512_ternarylogic_epi32 (bits (magnitude), bits (sign), _mm512_set1_epi32 (signBit), 0xf8));
     }
+    // max (limit, x) and min (limit, x); both give x when x is NaN.
+    static T atLeast (T limit, T x) { return _mm512_maskz_max_ps (allLanes, limit, x); }
+    static T atMost (T limit, T x) { return _mm512_maskz_min_ps (allLanes, limit, x); }
 
     // Ordered comparisons: a NaN lane is never selected.
     static Mask less (T a, T b) { return _mm512_cmp_ps_mask (a, b, _CMP_LT_OQ); }
     static Mask lessOrEqual (T a, T b) { return _mm512_cmp_ps_mask (a, b, _CMP_LE_OQ); }
-    static Mask greaterOrEqual (T a, T b) { return _mm512_cmp_ps_mask (a, b, _CMP_GE_OQ); }
     static T select (Mask mask, T whenSet, T otherwise) { return _mm512_mask_blend_ps (mask, otherwise, whenSet); }
-    static bool allSet (Mask mask) { return mask == 0xffff; }
+    static T zeroWhere (Mask mask, T x) { return _mm512_maskz_mov_ps (static_cast<Mask> (~mask), x); }
+    static bool allSet (Mask mask) { return mask == allLanes; }
+    static bool noneSet (Mask mask) { return mask == 0; }
 
-    // The zero-masking forms with every lane selected are the plain instructions; GCC 12's plain forms
-    // start from an undefined register that -Wmaybe-uninitialized reports.
     static __m512i roundToInt (T x) { return _mm512_maskz_cvtps_epi32 (allLanes, x); }
     static T toFloat (__m512i m) { return _mm512_maskz_cvtepi32_ps (allLanes, m); }
-    static T powerOfTwo (__m512i m)
-    {
-        return _mm512_castsi512_ps (_mm512_add_epi32 (_mm512_maskz_slli_epi32 (allLanes, m, 23), _mm512_set1_epi32 (0x3f800000)));
-    }
+    // q * 2^m in one instruction; the same product as the bit-built power of two while 2^m is a normal
+    // number, which the callers' clamps ensure.
+    static T scaleByPowerOfTwo (T q, T m, __m512i) { return _mm512_maskz_scalef_ps (allLanes, q, m); }
 
 private:
     static constexpr int signBit = static_cast<int> (0x80000000u);

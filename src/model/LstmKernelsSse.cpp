@@ -19,22 +19,28 @@ struct Vec
     static T sub (T a, T b) { return _mm_sub_ps (a, b); }
     static T mul (T a, T b) { return _mm_mul_ps (a, b); }
     static T div (T a, T b) { return _mm_div_ps (a, b); }
-    static T negate (T a) { return _mm_xor_ps (a, _mm_set1_ps (-0.0f)); }
     static T abs (T a) { return _mm_andnot_ps (_mm_set1_ps (-0.0f), a); }
     static T copySign (T magnitude, T sign) { return _mm_or_ps (magnitude, _mm_and_ps (sign, _mm_set1_ps (-0.0f))); }
+    // max (limit, x) and min (limit, x); both give x when x is NaN.
+    static T atLeast (T limit, T x) { return _mm_max_ps (limit, x); }
+    static T atMost (T limit, T x) { return _mm_min_ps (limit, x); }
 
     // Ordered comparisons: a NaN lane is never selected.
     static T less (T a, T b) { return _mm_cmplt_ps (a, b); }
     static T lessOrEqual (T a, T b) { return _mm_cmple_ps (a, b); }
-    static T greaterOrEqual (T a, T b) { return _mm_cmpge_ps (a, b); }
     static T select (T mask, T whenSet, T otherwise) { return _mm_or_ps (_mm_and_ps (mask, whenSet), _mm_andnot_ps (mask, otherwise)); }
+    static T zeroWhere (T mask, T x) { return _mm_andnot_ps (mask, x); }
     static bool allSet (T mask) { return _mm_movemask_ps (mask) == 0xf; }
+    static bool noneSet (T mask) { return _mm_movemask_ps (mask) == 0; }
 
     // Round to nearest, ties to even (the default rounding mode).
     static __m128i roundToInt (T x) { return _mm_cvtps_epi32 (x); }
     static T toFloat (__m128i m) { return _mm_cvtepi32_ps (m); }
-    // 2^m built by adding m to the biased exponent of 1.0.
-    static T powerOfTwo (__m128i m) { return _mm_castsi128_ps (_mm_add_epi32 (_mm_slli_epi32 (m, 23), _mm_set1_epi32 (0x3f800000))); }
+    // q * 2^m, with 2^m built by adding m to the biased exponent of 1.0.
+    static T scaleByPowerOfTwo (T q, T, __m128i m)
+    {
+        return _mm_mul_ps (_mm_castsi128_ps (_mm_add_epi32 (_mm_slli_epi32 (m, 23), _mm_set1_epi32 (0x3f800000))), q);
+    }
 };
 
 constexpr const char* kernelName = "sse";

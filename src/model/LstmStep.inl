@@ -31,56 +31,75 @@ struct Step
         V::store (row + v * lanes, value);
     }
 
-    // exp(x) for -88.37626 < x < 88.37626: 2^m times a polynomial in the remainder.
+    // exp(x), or exp(-x) when Negated, for the clamped arguments below (|x| <= 40): 2^m stays a normal
+    // number, so no lane makes a denormal or an infinity on the way.
+    template <bool Negated>
     static T expApprox (T x)
     {
-        const auto mInt = V::roundToInt (V::mul (x, V::set (1.442695f)));
+        const auto mInt = V::roundToInt (V::mul (x, V::set (Negated ? -1.442695f : 1.442695f)));
         const T m = V::toFloat (mInt);
-        const T r = V::add (V::add (V::mul (m, V::set (-0.693359375f)), x), V::mul (m, V::set (0.00021219444f)));
+        const T high = V::mul (m, V::set (-0.693359375f));
+        const T r = V::add (Negated ? V::sub (high, x) : V::add (high, x), V::mul (m, V::set (0.00021219444f)));
         T s = V::add (V::mul (V::set (0.0013997796f), r), V::set (0.008395563f));
         s = V::add (V::mul (s, r), V::set (0.0416654f));
         s = V::add (V::mul (s, r), V::set (0.16666277f));
         s = V::add (V::mul (s, r), V::set (0.5f));
         const T q = V::add (V::add (V::mul (V::mul (r, r), s), r), V::set (1.0f));
-        return V::mul (V::powerOfTwo (mInt), q);
+        return V::scaleByPowerOfTwo (q, m, mInt);
     }
 
+    // 1 / (exp(-z) + 1): exactly 1 from z = 88.37626 up and exactly 0 from -88.37626 down. The lanes at
+    // or below -88.37626 are set to 0 at the end, so they go through the exponential as 0; the others are
+    // clamped at 20, from where the result is exactly 1 already. Neither changes a result, and they keep
+    // the lanes whose result is fixed away from the denormals and infinities that would cost a microcode
+    // assist each without flush-to-zero. A NaN passes both and stays NaN.
     static T sigmoid (T z)
     {
-        const T limit = V::set (88.37626f);
+        const auto low = V::lessOrEqual (z, V::set (-88.37626f));
+        const T clamped = V::atMost (V::set (20.0f), V::zeroWhere (low, z));
         const T one = V::set (1.0f);
-        const T value = V::div (one, V::add (expApprox (V::negate (z)), one));
-        const T high = V::select (V::greaterOrEqual (z, limit), one, value);
-        return V::select (V::lessOrEqual (z, V::negate (limit)), V::zero(), high);
+        return V::zeroWhere (low, V::div (one, V::add (expApprox<true> (clamped), one)));
     }
 
-    static T tanh (T z)
+    // tanh(a) for 0 <= a < 0.625: the odd polynomial.
+    static T tanhSmall (T a)
     {
-        const T a = V::abs (z);
-        const auto small = V::less (a, V::set (0.625f));
-
         const T w = V::mul (a, a);
         T p = V::add (V::mul (V::set (-0.0057049887f), w), V::set (0.020639088f));
         p = V::add (V::mul (p, w), V::set (-0.053739715f));
         p = V::add (V::mul (p, w), V::set (0.13331442f));
         p = V::add (V::mul (p, w), V::set (-0.3333328f));
-        T t = V::add (V::mul (V::mul (p, w), a), a);
+        return V::add (V::mul (V::mul (p, w), a), a);
+    }
 
-        if (! V::allSet (small)) // skipping the exponential when every lane is small changes no result
-        {
-            const T one = V::set (1.0f);
-            const T u = V::add (a, a);
-            const T v = V::div (one, V::add (expApprox (u), one));
-            T large = V::sub (one, V::add (v, v));
-            large = V::select (V::greaterOrEqual (u, V::set (88.37626f)), one, large);
-            t = V::select (small, t, large);
-        }
+    // tanh(a) for a >= 0.625: 1 - 2 / (exp(2a) + 1). 2a is clamped at 40, from where the result is exactly
+    // 1 already (as it is, by definition, from 88.37626 up).
+    static T tanhLarge (T a)
+    {
+        const T one = V::set (1.0f);
+        const T u = V::atMost (V::set (40.0f), V::add (a, a));
+        const T v = V::div (one, V::add (expApprox<false> (u), one));
+        return V::sub (one, V::add (v, v));
+    }
+
+    // Groups whose |z| are all on one side of 0.625 compute that side only, which changes no result.
+    static T tanh (T z)
+    {
+        const T a = V::abs (z);
+        const auto small = V::less (a, V::set (0.625f));
+        T t;
+        if (V::allSet (small))
+            t = tanhSmall (a);
+        else if (V::noneSet (small))
+            t = tanhLarge (a);
+        else
+            t = V::select (small, tanhSmall (a), tanhLarge (a));
         return V::copySign (t, z);
     }
 
     // Gates whose recurrent sums are formed in one pass: enough independent running sums to hide the
     // adder's latency without running out of registers.
-    static constexpr int gatesPerPass = 2 * perGate <= 10 ? 2 : 1;
+    static constexpr int gatesPerPass = 4 * perGate <= 12 ? 4 : (2 * perGate <= 10 ? 2 : 1);
 
     // Recurrent sums R_q[j] for gates first .. first + gatesPerPass - 1, hidden units added in order 0..39.
     template <int N>

@@ -7,6 +7,7 @@
 #include "ScalarReference.h"
 
 #include <gtest/gtest.h>
+#include <immintrin.h>
 
 #include <cstring>
 #include <limits>
@@ -132,6 +133,36 @@ TEST_P (ActivationOnEachInstructionSet, WideSweepMatchesReference)
     {
         EXPECT_EQ (bitsOf (s[j]), bitsOf (reference::sigmoid (sigmoidIn[j]))) << sigmoidIn[j];
         EXPECT_EQ (bitsOf (t[j]), bitsOf (reference::tanh (tanhIn[j]))) << tanhIn[j];
+    }
+}
+
+// The activations clamp their arguments where the result no longer changes (the sigmoid at 20 and below
+// -88.37626, the tangent where 2|z| reaches 40): values on both sides of each clamp, and those whose
+// results are denormal, keep the reference's bits with denormals kept and flushed.
+TEST_P (ActivationOnEachInstructionSet, ClampsChangeNoResult)
+{
+    const std::vector<float> z { 19.99f, 20.0f, 20.01f, 30.0f, 87.9f, 88.37625f, -20.0f, -87.0f, -87.5f, -88.0f,
+                                 -88.37625f, -88.37626f, -88.4f, -200.0f, 19.99f, -19.99f, 20.0f, -20.0f, 20.01f,
+                                 43.0f, -44.0f, 44.18812f, -87.9f, 1e30f, -1e30f };
+    for (bool flush : { false, true })
+    {
+        SCOPED_TRACE (flush ? "denormals flushed" : "denormals kept");
+        const unsigned int saved = _mm_getcsr();
+        _mm_setcsr (flush ? saved | 0x8040u : saved & ~0x8040u);
+        const auto s = activate (*kernels, z, forgetBlock);
+        const auto t = activate (*kernels, z, cellBlock);
+        std::vector<float> wantS, wantT;
+        for (float x : z)
+        {
+            wantS.push_back (reference::sigmoid (x));
+            wantT.push_back (reference::tanh (x));
+        }
+        _mm_setcsr (saved);
+        for (size_t j = 0; j < z.size(); ++j)
+        {
+            EXPECT_EQ (bitsOf (s[j]), bitsOf (wantS[j])) << "sigmoid " << z[j];
+            EXPECT_EQ (bitsOf (t[j]), bitsOf (wantT[j])) << "tanh " << z[j];
+        }
     }
 }
 
