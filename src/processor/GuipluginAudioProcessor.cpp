@@ -21,7 +21,7 @@ constexpr double meterScale = 0.6;
 constexpr float peakReleaseSeconds = 0.8f;
 constexpr int fadeBlocksAfterLoad = 15;
 constexpr int longestFadeStep = 512; // samples
-constexpr int networkSettleSamples = 4096; // the slowest shipped model is at rest within about 1200
+constexpr int networkSettleSamples = 2048; // the slowest shipped model is within 1e-6 of rest after 1400
 
 // First-order designs are only valid below Nyquist; at sample rates too low for a cut-off it is held
 // just under half the rate so the filter stays stable.
@@ -368,7 +368,7 @@ void GuipluginAudioProcessor::restartChain (juce::dsp::AudioBlock<float>& block)
 // A freshly reset network is not at rest: for silence its first few hundred steps swing away (up to a
 // third of full scale with the shipped models) and back, and the DC blocker's 20 Hz tail carries that
 // swing on for some 80 ms, longer than the fade lasts with short blocks. Running the networks on silence
-// first makes them restart from rest. About a millisecond of work, at preparation only.
+// first makes them restart from rest. About a millisecond of work, at a preparation and at the first load.
 void GuipluginAudioProcessor::settleNetworks()
 {
     if (! isModelLoaded)
@@ -377,8 +377,10 @@ void GuipluginAudioProcessor::settleNetworks()
     constexpr int chunk = 256;
     const float drive = parameters.drive->load();
     std::array<float, chunk> samples {};
-    for (auto* network : { &lstmLeft, &lstmRight })
+    RT_LSTM* networks[] = { &lstmLeft, &lstmRight }; // those of the channels there are
+    for (int channel = 0; channel < juce::jmin (2, getTotalNumOutputChannels()); ++channel)
     {
+        auto* network = networks[channel];
         for (int done = 0; done < networkSettleSamples; done += chunk)
         {
             samples.fill (0.0f);
@@ -609,6 +611,8 @@ void GuipluginAudioProcessor::selectModel (bool boost, bool ultra)
             return;
         }
     }
+    if (! modelLoadedOnce)
+        settleNetworks(); // the first load is where a new instance's networks start after its preparation
     modelLoadedOnce = true;
     lastBoost = boost;
     lastUltra = ultra;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
@@ -78,6 +79,23 @@ juce::AudioBuffer<float> guitarRiff (int channels)
     for (int channel = 0; channel < channels; ++channel)
         audio.copyFrom (channel, 0, riff.data(), static_cast<int> (riff.size()));
     return audio;
+}
+
+juce::AudioBuffer<float> slice (const juce::AudioBuffer<float>& source, int start, int length)
+{
+    juce::AudioBuffer<float> part (source.getNumChannels(), length);
+    for (int channel = 0; channel < source.getNumChannels(); ++channel)
+        part.copyFrom (channel, 0, source, channel, start, length);
+    return part;
+}
+
+// The first sample of the channel whose magnitude exceeds the threshold; the length when none does.
+int firstSampleAbove (const juce::AudioBuffer<float>& audio, int channel, float threshold)
+{
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        if (std::abs (audio.getSample (channel, i)) > threshold)
+            return i;
+    return audio.getNumSamples();
 }
 
 class HostStandInTest : public ::testing::TestWithParam<Format>
@@ -518,6 +536,130 @@ TEST_P (HostStandInTest, OddFilesWhereTheModelsGoNeverMuteOrBlockIt)
         }
     }
     documents.deleteRecursively();
+}
+
+// An impulse through each Boost/Ultra combination, with the reported latency taken out as a host does:
+// nothing comes early, and outside Ultra the response starts on the impulse's own sample.
+TEST_P (HostStandInTest, EveryModeLinesUpWithTheInput)
+{
+    const auto hosted = load();
+    ASSERT_NE (hosted, nullptr);
+    auto& plugin = hosted->instance();
+    ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 2));
+    ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), -12.0f);
+    ParameterAccess::setPlainValue (parameter (plugin, "outputKnob"), 12.0f);
+
+    constexpr int impulseAt = 2000;
+    juce::AudioBuffer<float> impulse (2, 8192);
+    impulse.clear();
+    impulse.setSample (0, impulseAt, 0.5f);
+    impulse.setSample (1, impulseAt, 0.5f);
+    for (const bool ultra : { false, true })
+    {
+        for (const bool boost : { false, true })
+        {
+            SCOPED_TRACE (juce::String (boost ? "Boost" : "no Boost") + (ultra ? ", Ultra" : ""));
+            ParameterAccess::setPlainValue (parameter (plugin, "boostButton"), boost ? 1.0f : 0.0f);
+            ParameterAccess::setPlainValue (parameter (plugin, "ultraButton"), ultra ? 1.0f : 0.0f);
+            const auto result = OfflineRender::process (plugin, impulse, blockSize, prerollSamples);
+            const float peak = result.output.getMagnitude (0, 0, result.output.getNumSamples());
+            ASSERT_GT (peak, 0.01f);
+            // The oversamplers' filters spread the impulse a little on both sides of their delay, of which
+            // the reported latency is the whole-sample part.
+            const int quietUntil = ultra ? impulseAt - 2 : impulseAt;
+            EXPECT_LT (result.output.getMagnitude (0, 0, quietUntil), 1.0e-4f * peak) << "output before the input";
+            if (! ultra)
+            {
+                EXPECT_GT (std::abs (result.output.getSample (0, impulseAt)), 0.05f * peak);
+            }
+            std::printf ("%s, %s%s: reported %d; at the impulse's sample -2..+2: %.3f %.3f %.3f %.3f %.3f of the peak\n",
+                         GetParam().name, boost ? "Boost" : "no Boost", ultra ? ", Ultra" : "", result.latencySamples,
+                         result.output.getSample (0, impulseAt - 2) / peak, result.output.getSample (0, impulseAt - 1) / peak,
+                         result.output.getSample (0, impulseAt) / peak, result.output.getSample (0, impulseAt + 1) / peak,
+                         result.output.getSample (0, impulseAt + 2) / peak);
+        }
+    }
+}
+
+// The host prepares the plug-in again while a project plays (a re-activation before a bounce, another
+// rate or block size): with silence after it, nothing is heard.
+TEST_P (HostStandInTest, PreparingAgainWhilePlayingGivesNoBurst)
+{
+    const auto hosted = load();
+    ASSERT_NE (hosted, nullptr);
+    auto& plugin = hosted->instance();
+    ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 2));
+    struct Again
+    {
+        double rate;
+        int block;
+    };
+    int playingBlock = blockSize;
+    for (const Again again : { Again { sampleRate, blockSize }, Again { 44100.0, 64 }, Again { 96000.0, 4096 } })
+    {
+        SCOPED_TRACE (juce::String (again.rate) + " Hz, blocks of " + juce::String (again.block));
+        auto riff = guitarRiff (2);
+        OfflineRender::processInBlocks (plugin, riff, playingBlock);
+        ASSERT_GT (SignalLevels::peakDb (riff), -30.0f) << "the effect must sound before";
+        playingBlock = again.block;
+
+        plugin.releaseResources();
+        plugin.setRateAndBufferSizeDetails (again.rate, again.block);
+        plugin.prepareToPlay (again.rate, again.block);
+        juce::AudioBuffer<float> silence (2, static_cast<int> (again.rate));
+        silence.clear();
+        OfflineRender::processInBlocks (plugin, silence, again.block);
+        std::printf ("%s, prepared again at %.0f Hz, blocks of %d: silence comes out at %.1f dBFS\n", GetParam().name,
+                     again.rate, again.block, SignalLevels::peakDb (silence));
+        EXPECT_LT (SignalLevels::peakDb (silence), -90.0f);
+    }
+}
+
+// An LV2 host may pass blocks longer than the length it announced (a VST3 host may not): the plug-in
+// prepares itself again for them, and a channel whose input is silent stays silent.
+TEST_P (HostStandInTest, LongerBlockThanAnnouncedGivesNoClick)
+{
+    if (! HostedPlugin::isLv2Bundle (bundle()))
+        GTEST_SKIP() << "a VST3 host never passes a block longer than it prepared for";
+    const auto hosted = load();
+    ASSERT_NE (hosted, nullptr);
+    auto& plugin = hosted->instance();
+    ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, 128, 2));
+    ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), -12.0f);
+    ParameterAccess::setPlainValue (parameter (plugin, "outputKnob"), 12.0f);
+
+    auto leftOnly = guitarRiff (2);
+    leftOnly.clear (1, 0, leftOnly.getNumSamples());
+    auto start = slice (leftOnly, 0, 48000);
+    OfflineRender::processInBlocks (plugin, start, 128);
+    auto rest = slice (leftOnly, 48000, leftOnly.getNumSamples() - 48000);
+    OfflineRender::processInBlocks (plugin, rest, 1024);
+    std::printf ("%s, blocks of 128 then 1024: silent channel at %.1f dBFS\n", GetParam().name,
+                 juce::Decibels::gainToDecibels (rest.getMagnitude (1, 0, rest.getNumSamples()), -300.0f));
+    EXPECT_LT (rest.getMagnitude (1, 0, rest.getNumSamples()), juce::Decibels::decibelsToGain (-90.0f));
+    EXPECT_GT (rest.getMagnitude (0, 0, rest.getNumSamples()), 0.03f) << "the effect must still sound";
+}
+
+// With blocks of 8192 samples a new model is heard again within 15 steps of 512 samples (160 ms at
+// 48 kHz), not 15 blocks (2.6 s).
+TEST_P (HostStandInTest, ModelSwitchInLongBlocksIsHeardWithinTheBlock)
+{
+    const auto hosted = load();
+    ASSERT_NE (hosted, nullptr);
+    auto& plugin = hosted->instance();
+    ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, 8192, 2));
+    ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), -12.0f);
+    ParameterAccess::setPlainValue (parameter (plugin, "outputKnob"), 12.0f);
+    auto settle = guitarRiff (2);
+    OfflineRender::processInBlocks (plugin, settle, 8192);
+
+    ParameterAccess::setPlainValue (parameter (plugin, "boostButton"), 1.0f);
+    auto block = slice (guitarRiff (2), 0, 8192);
+    OfflineRender::processInBlocks (plugin, block, 8192);
+    const int heardAt = firstSampleAbove (slice (block, 64, 8192 - 64), 0, 1.0e-3f) + 64; // past the output filter's decay
+    std::printf ("%s, Boost switched in blocks of 8192: heard again after %d samples\n", GetParam().name, heardAt);
+    EXPECT_GE (heardAt, 13 * 512);
+    EXPECT_LT (heardAt, 15 * 512);
 }
 
 std::string formatName (const ::testing::TestParamInfo<Format>& format)

@@ -64,6 +64,14 @@ public:
             right.reset();
             left.load_json (path.c_str());
             right.load_json (path.c_str());
+            if (! loaded) // the first load lets the networks of the channels there are come to rest on silence
+            {
+                std::vector<float> silence (2048, 0.0f);
+                left.process (silence.data(), silence.data(), 2048);
+                std::fill (silence.begin(), silence.end(), 0.0f);
+                if (numChannels > 1)
+                    right.process (silence.data(), silence.data(), 2048);
+            }
             loaded = true;
             lastBoost = s.boost;
             lastUltra = s.ultra;
