@@ -28,7 +28,7 @@ trap cleanup EXIT
 # The plug-in stages files in ~/Documents: never the real home.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 export XDG_CACHE_HOME=$work/home/.cache XDG_STATE_HOME=$work/home/.local/state XDG_RUNTIME_DIR=$work/home
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$HOME/Documents"
 # The editor's settings file would otherwise go to the all-users folder (/var/.HLD-720, writable as root).
 export HLD720_SETTINGS_FOLDER=$work/home/settings
 cd "$work" || exit 1
