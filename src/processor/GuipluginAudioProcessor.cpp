@@ -355,6 +355,7 @@ void GuipluginAudioProcessor::restartChain (juce::dsp::AudioBlock<float>& block)
 {
     lstmLeft.reset();
     lstmRight.reset();
+    settleNetworks();
     for (auto* filter : { &highPassLeft, &highPassRight, &lowPassLeft, &lowPassRight, &preLowPassLeft, &preLowPassRight })
         filter->reset();
     dcBlocker.reset();
@@ -368,7 +369,8 @@ void GuipluginAudioProcessor::restartChain (juce::dsp::AudioBlock<float>& block)
 // A freshly reset network is not at rest: for silence its first few hundred steps swing away (up to a
 // third of full scale with the shipped models) and back, and the DC blocker's 20 Hz tail carries that
 // swing on for some 80 ms, longer than the fade lasts with short blocks. Running the networks on silence
-// first makes them restart from rest. About a millisecond of work, at a preparation and at the first load.
+// first makes them restart from rest. About a millisecond of work, at a preparation, at the first load and
+// after a restart of the chain.
 void GuipluginAudioProcessor::settleNetworks()
 {
     if (! isModelLoaded)
