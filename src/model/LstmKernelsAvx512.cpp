@@ -34,6 +34,15 @@ struct Vec
         static_assert (count == 8);
         _mm512_mask_storeu_ps (p, 0x00ff, v);
     }
+    // Eight units from lower in the lower lanes and eight from upper above them.
+    template <int count>
+    static T loadHalves (const float* lower, const float* upper)
+    {
+        static_assert (count == 8);
+        const __m512d low = _mm512_castps_pd (_mm512_castps256_ps512 (_mm256_loadu_ps (lower)));
+        return _mm512_castpd_ps (_mm512_maskz_insertf64x4 (0xff, low, _mm256_castps_pd (_mm256_loadu_ps (upper)), 1));
+    }
+    static T swapHalves (T v) { return _mm512_maskz_shuffle_f32x4 (allLanes, v, v, 0x4e); }
 
     static T set (float x) { return _mm512_set1_ps (x); }
     static T zero() { return _mm512_setzero_ps(); }

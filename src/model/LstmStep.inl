@@ -101,10 +101,20 @@ struct Step
     // adder's latency without running out of registers.
     static constexpr int gatesPerPass = 4 * perGate <= 12 ? 4 : (2 * perGate <= 10 ? 2 : 1);
 
+    // When a row ends in half a vector, the half rows of two gates share one vector in the recurrent sums:
+    // a whole vector of otherwise idle lanes saved per pair of gates and hidden unit.
+    static constexpr bool pairedTails = tail != 0;
+    static_assert (! pairedTails || (2 * tail == lanes && gatesPerPass % 2 == 0));
+    static constexpr int wholeVectors = pairedTails ? perGate - 1 : perGate;
+
     // Recurrent sums R_q[j] for gates first .. first + gatesPerPass - 1, hidden units added in order 0..39.
+    // With paired tails, the last vector of the first gate of a pair holds that gate's tail in its lower
+    // lanes and the second gate's above them, and the second gate's last vector the other way round; the
+    // lanes beyond a row's end are never stored.
     template <int N>
     static void recurrentSums (const LSTMNetwork<N>& net, int first, T (&sum)[gatesPerPass][perGate])
     {
+        using Net = LSTMNetwork<N>;
         for (auto& gate : sum)
             for (auto& s : gate)
                 s = V::zero();
@@ -113,11 +123,22 @@ struct Step
             const T h = V::set (net.hidden_state[k]);
             for (int g = 0; g < gatesPerPass; ++g)
             {
-                const float* u = net.recurrent_weights + LSTMNetwork<N>::recurrentIndex (first + g, k, 0);
-                for (int v = 0; v < perGate; ++v)
-                    sum[g][v] = V::add (sum[g][v], V::mul (loadUnits (u, v), h));
+                const float* u = net.recurrent_weights + Net::recurrentIndex (first + g, k, 0);
+                for (int v = 0; v < wholeVectors; ++v)
+                    sum[g][v] = V::add (sum[g][v], V::mul (V::load (u + v * lanes), h));
             }
+            if constexpr (pairedTails)
+                for (int g = 0; g < gatesPerPass; g += 2)
+                {
+                    const float* lower = net.recurrent_weights + Net::recurrentIndex (first + g, k, wholeVectors * lanes);
+                    const float* upper = net.recurrent_weights + Net::recurrentIndex (first + g + 1, k, wholeVectors * lanes);
+                    T& pair = sum[g][perGate - 1];
+                    pair = V::add (pair, V::mul (V::template loadHalves<tail> (lower, upper), h));
+                }
         }
+        if constexpr (pairedTails)
+            for (int g = 0; g < gatesPerPass; g += 2)
+                sum[g + 1][perGate - 1] = V::swapHalves (sum[g][perGate - 1]);
     }
 
     static T inputTerm (LSTMNetwork<1>& net, int gate, int v)
