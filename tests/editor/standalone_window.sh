@@ -16,9 +16,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$work/app.log" ] && cat "$work/app.log"; exit 1; }
 
 # A throw-away home: the app stages its models and presets under Documents and keeps its settings.
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export XDG_CACHE_HOME=$work/home/.cache HLD720_SETTINGS_FOLDER=$work/home/settings
-mkdir -p "$XDG_CONFIG_HOME" "$HOME/Documents" # the app is killed at the end: what it stages must be in here
+. "$(dirname "$0")/../support/throwaway_home.sh"
+use_throwaway_home "$work"
 
 "$app" > "$work/app.log" 2>&1 &
 app_pid=$!

@@ -20,8 +20,8 @@ cleanup() {
 }
 trap cleanup EXIT
 # The plug-in stages files in ~/Documents: never the real home.
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-mkdir -p "$HOME/Documents"
+. "$(dirname "$0")/../support/throwaway_home.sh"
+use_throwaway_home "$work"
 export LV2_PATH=$(dirname "$bundle")
 
 fail() { echo "FAIL: $*"; exit 1; }

@@ -4,6 +4,8 @@
 # headless: every test but the editor's. editor: all tests, the editor's on a private Xvfb display.
 # Exits 77 (reported as skipped) when the tool is not there: it comes with this setup, not with a clone.
 set -uo pipefail
+support=$(cd "$(dirname "$0")/../support" && pwd)
+. "$support/throwaway_home.sh"
 
 tool=$1
 format=$2
@@ -18,22 +20,13 @@ fi
 [ -d "$bundle" ] || { echo "FAIL: no bundle at $bundle"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/hld720-pluginval-XXXXXX")
-xvfb_pid=""
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
-# The plug-in stages files in ~/Documents: never the real home.
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export XDG_CACHE_HOME=$work/home/.cache XDG_STATE_HOME=$work/home/.local/state XDG_RUNTIME_DIR=$work/home
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$HOME/Documents"
-# The editor's settings file would otherwise go to the all-users folder (/var/.HLD-720, writable as root).
-export HLD720_SETTINGS_FOLDER=$work/home/settings
+use_throwaway_home "$work"
 cd "$work" || exit 1
 
 args=(--strictness-level 10)
+display=()
 case "$format" in
   vst3) target=$bundle ;;
   lv2)
@@ -50,27 +43,13 @@ case "$mode" in
     unset DISPLAY
     args+=(--skip-gui-tests) ;;
   editor)
-    for program in Xvfb matchbox-window-manager; do
-      command -v "$program" > /dev/null || { echo "FAIL: $program is missing (scripts/install-deps.sh installs it)"; exit 1; }
-    done
-    # A display of its own: Xvfb picks a free number and writes it to fd 3.
-    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1600x1000x24 3> "$work/display" 2> "$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
-    export DISPLAY=:$(cat "$work/display")
-    # A window manager sets up the atoms JUCE's windows need; they stay on the server (-noreset) once it
-    # has gone, and without it no manager resizes the editor's window.
-    matchbox-window-manager -use_titlebar no > "$work/matchbox.log" 2>&1 &
-    matchbox_pid=$!
-    sleep 1
-    kill "$matchbox_pid" 2>/dev/null
-    wait "$matchbox_pid" 2>/dev/null ;;
+    # A display of its own, with the atoms JUCE's windows need and no manager resizing the editor.
+    display=("$support/with_private_display.sh") ;;
   *) echo "FAIL: unknown mode $mode"; exit 1 ;;
 esac
 
 start=$SECONDS
-"$tool" "${args[@]}" --validate "$target" > "$work/pluginval.txt" 2>&1
+"${display[@]}" "$tool" "${args[@]}" --validate "$target" > "$work/pluginval.txt" 2>&1
 status=$?
 cat "$work/pluginval.txt"
 echo "pluginval ($format, $mode): exit $status after $((SECONDS - start)) s"
