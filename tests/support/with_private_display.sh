@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a command on an X display of its own: Xvfb picks a free number, a window manager runs for a
+# Runs a command on an X display of its own: Xvfb on a free number, a window manager runs for a
 # moment to set up the atoms JUCE's windows need (they stay on the server with -noreset), and then no
 # manager resizes the windows the command opens.
 #   with_private_display.sh COMMAND [ARGS...]
@@ -17,11 +17,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1600x1000x24 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+# A number far from :0. With no DISPLAY set, JUCE opens :0: a headless test running beside this one
+# must not find this server there and lose its connection when the server goes at the end.
+start_xvfb() {
+  local number
+  for _ in $(seq 20); do
+    number=$((100 + RANDOM % 900))
+    [ -e "/tmp/.X$number-lock" ] && continue
+    Xvfb ":$number" -noreset -nolisten tcp -screen 0 1600x1000x24 2> "$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      [ -S "/tmp/.X11-unix/X$number" ] && { DISPLAY=:$number; return 0; }
+      kill -0 "$xvfb_pid" 2>/dev/null || break # the number was taken meanwhile: try another
+      sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
+  done
+  return 1
+}
+start_xvfb || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY
 
 matchbox-window-manager -use_titlebar no > "$work/matchbox.log" 2>&1 &
 matchbox_pid=$!
