@@ -306,13 +306,13 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const int numChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
     auto block = firstChannels (buffer, numChannels);
 
+    silenceNonFinite (block);
     alignWithReportedLatency (block, ultra && ! power);
     if (power)
         return;
 
     selectModel (boost, ultra);
 
-    silenceNonFinite (block);
     dryCopy.makeCopyOf (buffer, true);
 
     setGainTargets (inTrimDb, driveDb, outputDb, outTrimDb, dryMixDb, boost, ultra);

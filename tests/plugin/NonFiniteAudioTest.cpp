@@ -71,7 +71,7 @@ std::unique_ptr<GuipluginAudioProcessor> processorFor (bool ultra)
 } // namespace
 
 // Bad samples enter the chain as silence: the output is exactly that of a run whose input held zeros
-// there, in every block, and it is finite. With Power on the audio passes untouched, as a bypass would.
+// there, in every block, and it is finite; with Power on too, where the rest passes untouched.
 TEST (NonFiniteAudio, EntersAsSilenceAndNeverPoisonsTheChain)
 {
     const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
@@ -110,13 +110,13 @@ TEST (NonFiniteAudio, EntersAsSilenceAndNeverPoisonsTheChain)
                 const auto in = slice (bad, b * blockSize, blockSize);
                 const auto out = runBlock (*p, in);
                 const auto expected = runBlock (*reference, slice (zeroed, b * blockSize, blockSize));
-                if (power) // the input, delayed by the reported latency
+                ASSERT_TRUE (allFinite (out)) << "block " << b;
+                if (power) // the input with its bad samples as silence, delayed by the reported latency
                 {
-                    const float* delayedInput = bad.getReadPointer (0, b * blockSize - p->getLatencySamples());
+                    const float* delayedInput = zeroed.getReadPointer (0, b * blockSize - p->getLatencySamples());
                     ASSERT_EQ (std::memcmp (out.getReadPointer (0), delayedInput, sizeof (float) * blockSize), 0);
                     continue;
                 }
-                ASSERT_TRUE (allFinite (out)) << "block " << b;
                 ASSERT_TRUE (bitIdentical (out, expected)) << "block " << b;
             }
             EXPECT_GT (rmsDb (slice (runBlock (*p, slice (clean, 0, blockSize)), 0, blockSize)), -40.0)
