@@ -264,7 +264,9 @@ TEST (PresetLook, HighlightFillsTheWholeEntryButNeverAnInactiveOne)
             antiqueWhite += c == juce::Colours::antiquewhite ? 1 : 0;
             inked += c != juce::Colours::black ? 1 : 0;
             if (c != juce::Colours::black)
+            {
                 EXPECT_GE (x, 40) << "the text starts after the icon column";
+            }
         }
     EXPECT_GT (antiqueWhite, 20) << "full-strength antique white, not dimmed";
     EXPECT_GT (inked, antiqueWhite);

@@ -79,15 +79,6 @@ void runUnblocked (const std::function<void()>& call, const juce::File& fifo)
     ADD_FAILURE() << "blocked on " << fifo.getFullPathName();
 }
 
-double rmsDb (const juce::AudioBuffer<float>& b)
-{
-    double sum = 0.0;
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            sum += static_cast<double> (b.getSample (c, i)) * b.getSample (c, i);
-    return 10.0 * std::log10 (sum / (b.getNumChannels() * b.getNumSamples()) + 1e-30);
-}
-
 // The model of this index is loaded into both networks and the effect is heard once the fade is over.
 void expectSounding (GuipluginAudioProcessor& p, int index)
 {

@@ -41,24 +41,6 @@ void corrupt (juce::AudioBuffer<float>& audio, Span span, float value, int block
             audio.setSample (c, start + i, value);
 }
 
-bool allFinite (const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (c, i)))
-                return false;
-    return true;
-}
-
-double rmsDb (const juce::AudioBuffer<float>& b)
-{
-    double sum = 0.0;
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            sum += static_cast<double> (b.getSample (c, i)) * b.getSample (c, i);
-    return 10.0 * std::log10 (sum / (b.getNumChannels() * b.getNumSamples()) + 1e-30);
-}
-
 std::unique_ptr<GuipluginAudioProcessor> processorFor (bool ultra)
 {
     auto p = preparedProcessor (rate, blockSize);

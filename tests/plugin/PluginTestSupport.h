@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -132,6 +133,25 @@ inline std::unique_ptr<RT_LSTM> networkFromEmbedded (int index)
     lstm->load_json (file.getFullPathName().toRawUTF8());
     file.deleteFile();
     return lstm;
+}
+
+inline bool allFinite (const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (! std::isfinite (b.getSample (c, i)))
+                return false;
+    return true;
+}
+
+// RMS of all channels in dB; silence reads as about -300 dB.
+inline double rmsDb (const juce::AudioBuffer<float>& b)
+{
+    double sum = 0.0;
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            sum += static_cast<double> (b.getSample (c, i)) * b.getSample (c, i);
+    return 10.0 * std::log10 (sum / (b.getNumChannels() * b.getNumSamples()) + 1e-30);
 }
 
 inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
