@@ -105,12 +105,13 @@ check_jalv() {
   jackd_pid=$!
   jack_wait -w -t 10 > /dev/null || { cat "$work/jackd.log"; fail "the dummy JACK server did not start"; }
 
-  # jalv reads commands from its standard input and quits at its end, so the input stays open.
-  (sleep 13 | timeout -s INT 12 jalv -n hld720check "$uri" > "$work/jalv.txt" 2>&1; echo $? > "$work/jalv.rc") &
+  # jalv reads commands from its standard input and quits at its end, so the input stays open. Its life
+  # leaves room for a slow start on a busy machine: the recording must end before jalv is told to stop.
+  (sleep 31 | timeout -s INT 30 jalv -n hld720check "$uri" > "$work/jalv.txt" 2>&1; echo $? > "$work/jalv.rc") &
   local jalv_job=$!
-  timeout 13 jack_metro -n click -b 240 -f 440 -A 0.25 -D 100 > "$work/metro.log" 2>&1 &
+  timeout 31 jack_metro -n click -b 240 -f 440 -A 0.25 -D 100 > "$work/metro.log" 2>&1 &
   local ports_up=0
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     if jack_lsp 2>/dev/null | grep -q '^hld720check:audio_out_2$' && jack_lsp 2>/dev/null | grep -q '^click:'; then
       ports_up=1; break
     fi
@@ -119,7 +120,7 @@ check_jalv() {
   [ "$ports_up" = 1 ] || { cat "$work/jalv.txt"; fail "jalv did not bring up the plug-in's ports"; }
   jack_connect click:240_bpm hld720check:audio_in_1 && jack_connect click:240_bpm hld720check:audio_in_2 \
     || fail "cannot connect the click track"
-  timeout 10 jack_rec -f "$work/out.wav" -d 3 hld720check:audio_out_1 hld720check:audio_out_2 > /dev/null \
+  timeout 15 jack_rec -f "$work/out.wav" -d 3 hld720check:audio_out_1 hld720check:audio_out_2 > /dev/null \
     || fail "cannot record the plug-in's output"
   wait "$jalv_job"
   cat "$work/jalv.txt"
