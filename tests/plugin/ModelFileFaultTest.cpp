@@ -88,7 +88,9 @@ void expectSounding (GuipluginAudioProcessor& p, int index)
     EXPECT_TRUE (sameWeights (p.getRightNetwork(), *expected));
     const auto input = testSignal (2, blockSize * 20, rate, 0.7f);
     const auto output = process (p, input, blockSize);
-    EXPECT_GT (rmsDb (slice (output, blockSize * 16, blockSize * 4)), -40.0);
+    // At the default knobs the chain is near unity and its gains are still ramping up from 0 here (about
+    // -50 dB); a network path that stayed cleared would give exact silence.
+    EXPECT_GT (rmsDb (slice (output, blockSize * 16, blockSize * 4)), -80.0);
 }
 
 std::string deletedLines (const std::vector<juce::File>& files)

@@ -1,32 +1,29 @@
-// The four shipped networks, run through RT_LSTM, against their reference circuits on a held-out excerpt
-// (a guitar passage swept from -36 to 0 dBFS), plus silence and +12 dBFS input.
+// The four shipped networks, run through RT_LSTM: against their reference circuits on a held-out excerpt
+// (a guitar passage swept from -36 to 0 dBFS), silence and +12 dBFS input, and the voicing the processor's
+// gain table relies on: unity small-signal gain on the linked knobs, a clean bottom of Drive, distortion
+// that grows with Drive, Boost harder than normal, and each Ultra network voiced like its sibling.
 
 #include "RT_LSTM.h"
+#include "ShippedModels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <memory>
-#include <ostream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
 constexpr float excerptFullScale = 8.0f; // the excerpt's 16-bit samples span +-8.0
-
-struct Shipped
-{
-    const char* name;
-    int rate;
-};
-
-void PrintTo (const Shipped& shipped, std::ostream* os)
-{
-    *os << shipped.name;
-}
+constexpr double pi = 3.14159265358979323846;
+constexpr double testToneHz = 220.0;
+constexpr double testTonePeakDb = -12.0; // the sine fed to the plug-in, before drive and offsets
 
 std::vector<float> readExcerpt (const std::string& file)
 {
@@ -47,15 +44,75 @@ std::vector<float> run (RT_LSTM& net, const std::vector<float>& in)
     return out;
 }
 
+std::unique_ptr<RT_LSTM> loadShipped (const std::string& name)
+{
+    auto net = std::make_unique<RT_LSTM>();
+    net->input_size = 0;
+    net->load_json ((std::string (HLD_MODELS_DIR) + "/" + name + ".json").c_str());
+    return net;
+}
+
+const Shipped& shipped (const std::string& name)
+{
+    for (const auto& s : shippedModels)
+        if (name == s.name)
+            return s;
+    throw std::invalid_argument (name);
+}
+
+struct Tone
+{
+    double gainDb; // fundamental out over in
+    double thdPercent; // harmonics below 20 kHz against the fundamental
+};
+
+// A held sine through the network; measured over the last second, a whole number of cycles for the
+// frequencies used here at both rates, so each harmonic sits on its own DFT bin.
+Tone tone (RT_LSTM& net, int rate, double freq, double peakDb)
+{
+    const double peak = std::pow (10.0, peakDb / 20.0);
+    std::vector<float> x (static_cast<size_t> (rate * 3 / 2));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float> (peak * std::sin (2.0 * pi * freq * static_cast<double> (i) / rate));
+    const std::vector<float> y = run (net, x);
+    const size_t start = y.size() - static_cast<size_t> (rate);
+
+    auto amplitude = [&] (double f) {
+        double re = 0.0, im = 0.0;
+        for (size_t i = start; i < y.size(); ++i)
+        {
+            const double phase = 2.0 * pi * f * static_cast<double> (i - start) / rate;
+            re += y[i] * std::cos (phase);
+            im += y[i] * std::sin (phase);
+        }
+        return 2.0 * std::hypot (re, im) / rate;
+    };
+    const double fundamental = amplitude (freq);
+    double harmonics = 0.0;
+    for (int k = 2; k * freq < 20000.0; ++k)
+        harmonics += std::pow (amplitude (k * freq), 2.0);
+    return { 20.0 * std::log10 (fundamental / peak), 100.0 * std::sqrt (harmonics) / fundamental };
+}
+
+// The -12 dBFS test tone at each linked Drive setting, as the network sees it (drive plus the mode's
+// input offset); computed once per network and shared by the checks below.
+const std::vector<Tone>& driveTable (const Shipped& model)
+{
+    static std::map<std::string, std::vector<Tone>> tables;
+    auto& table = tables[model.name];
+    if (table.empty())
+    {
+        auto net = loadShipped (model.name);
+        for (double drive : linkedDrives)
+            table.push_back (tone (*net, model.rate, testToneHz, testTonePeakDb + drive + model.inputOffsetDb));
+    }
+    return table;
+}
+
 class ShippedModel : public ::testing::TestWithParam<Shipped>
 {
 protected:
-    void SetUp() override
-    {
-        net = std::make_unique<RT_LSTM>();
-        net->input_size = 0;
-        net->load_json ((std::string (HLD_MODELS_DIR) + "/" + GetParam().name + ".json").c_str());
-    }
+    void SetUp() override { net = loadShipped (GetParam().name); }
 
     std::vector<float> excerpt() const { return readExcerpt ("excerpt_" + std::to_string (GetParam().rate) + ".i16"); }
 
@@ -110,8 +167,64 @@ TEST_P (ShippedModel, StaysBoundedAtPlusTwelveDbfs)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Documents, ShippedModel,
-                          ::testing::Values (Shipped { "HL1", 44100 }, Shipped { "HL2", 44100 },
-                                             Shipped { "HL1_ultra", 176400 }, Shipped { "HL2_ultra", 176400 }),
+TEST_P (ShippedModel, SmallSignalGainGivesUnityOnTheLinkedKnobs)
+{
+    for (double freq : { 110.0, 220.0, 1000.0 })
+    {
+        const Tone quiet = tone (*net, GetParam().rate, freq, -60.0);
+        EXPECT_NEAR (quiet.gainDb, GetParam().unityGainDb(), 1.0) << freq << " Hz";
+    }
+}
+
+TEST_P (ShippedModel, IsCleanAtTheBottomOfDrive)
+{
+    EXPECT_LT (driveTable (GetParam()).front().thdPercent, 1.0 + GetParam().ownThdPercent);
+}
+
+TEST_P (ShippedModel, DistortionGrowsWithDriveAndIsStrongAtTheTop)
+{
+    const auto& table = driveTable (GetParam());
+    for (size_t i = 1; i < table.size(); ++i)
+        EXPECT_GE (table[i].thdPercent, table[i - 1].thdPercent - 0.02)
+            << "THD falls from Drive " << linkedDrives[i - 1] << " to " << linkedDrives[i];
+    EXPECT_GT (table.back().thdPercent, 10.0);
+}
+
+TEST_P (ShippedModel, UltraAndNormalOfOneFamilySoundAlike)
+{
+    // Same knob settings: the chain's level (network gain plus the mode's offsets) and the distortion.
+    const Shipped& sibling = shipped (GetParam().sibling);
+    const auto& own = driveTable (GetParam());
+    const auto& other = driveTable (sibling);
+    for (size_t i = 0; i < own.size(); ++i)
+    {
+        const double ownLevel = own[i].gainDb + GetParam().inputOffsetDb + GetParam().outputOffsetDb;
+        const double otherLevel = other[i].gainDb + sibling.inputOffsetDb + sibling.outputOffsetDb;
+        EXPECT_NEAR (ownLevel, otherLevel, 1.0) << "Drive " << linkedDrives[i];
+        // Each network's THD strays from its circuit's by up to a point or so, the two siblings' perhaps
+        // in opposite directions; the circuits themselves are identical here.
+        EXPECT_NEAR (own[i].thdPercent, other[i].thdPercent,
+                     std::fmax (1.5, 0.25 * other[i].thdPercent) + GetParam().ownThdPercent + sibling.ownThdPercent)
+            << "Drive " << linkedDrives[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Documents, ShippedModel, ::testing::ValuesIn (shippedModels),
                           [] (const ::testing::TestParamInfo<Shipped>& param) { return std::string (param.param.name); });
+
+TEST (ShippedModels, BoostDistortsMoreThanNormalOnceEitherDistorts)
+{
+    for (const auto& [normal, boost] : { std::pair { "HL1", "HL2" }, std::pair { "HL1_ultra", "HL2_ultra" } })
+    {
+        const auto& soft = driveTable (shipped (normal));
+        const auto& hard = driveTable (shipped (boost));
+        for (size_t i = 0; i < soft.size(); ++i)
+        {
+            if (std::fmax (soft[i].thdPercent, hard[i].thdPercent) > 0.2)
+            {
+                EXPECT_GT (hard[i].thdPercent, soft[i].thdPercent) << boost << " at Drive " << linkedDrives[i];
+            }
+        }
+    }
+}
 } // namespace

@@ -26,9 +26,10 @@ def voicing():
         return json.load(f)
 
 
-def render_circuit(family, rate, wet_gain, x, chunk_seconds=20.0, overlap_seconds=0.5):
-    """Runs the circuit over x in parallel chunks; each chunk starts overlap_seconds early so its
-    capacitors have settled by the part that is kept."""
+def render_circuit(v, x, chunk_seconds=20.0, overlap_seconds=0.5):
+    """Runs the voiced circuit v (an entry of voicing.json) over x in parallel chunks; each chunk starts
+    overlap_seconds early so its capacitors have settled by the part that is kept."""
+    rate = v["rate"]
     chunk = int(chunk_seconds * rate)
     overlap = int(overlap_seconds * rate)
     tail = 4096  # the renderer's resampling filters look ahead
@@ -40,7 +41,8 @@ def render_circuit(family, rate, wet_gain, x, chunk_seconds=20.0, overlap_second
         with tempfile.TemporaryDirectory() as tmp:
             src, dst = os.path.join(tmp, "in.f32"), os.path.join(tmp, "out.f32")
             piece.tofile(src)
-            subprocess.run([RENDERER, family, str(rate), repr(float(wet_gain)), src, dst], check=True)
+            subprocess.run([RENDERER, v["family"], str(rate), repr(float(v["input_scale"])),
+                            repr(float(v["wet_gain"])), repr(float(v["dry_gain"])), src, dst], check=True)
             return np.fromfile(dst, dtype=np.float32)[lead:lead + chunk]
 
     with ThreadPoolExecutor(4) as pool:

@@ -41,7 +41,7 @@ def main():
     quantise(inputs[176400]).tofile(os.path.join(OUT, "excerpt_176400.i16"))
     for name in NAMES:
         v = voicing()[name]
-        y = render_circuit(v["family"], v["rate"], v["wet_gain"], inputs[v["rate"]].astype(np.float32))
+        y = render_circuit(v, inputs[v["rate"]].astype(np.float32))
         quantise(y).tofile(os.path.join(OUT, name + "_target.i16"))
         print(name, len(y), "samples, target peak %.2f" % np.max(np.abs(y)))
 

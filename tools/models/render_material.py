@@ -7,6 +7,11 @@ low-pass and a first-order high-pass between 20 Hz and 2 kHz, as the plug-in's i
 
 Writes work/material/{train,val,test}.f32 (mono float32, 44100 Hz). The test clips come from their own
 seeds, notes and plucks and are never used for training or model selection.
+
+Sustained material (held sines and chords, which plucked notes never hold long enough to teach) goes to
+work/material/sustained_{train,val,test}.f32: the training and validation parts are random clips like
+the rest; the test part is a fixed grid of sines from 55 Hz to 1.76 kHz and held chords at peaks from
+-48 to +12 dBFS, rendered from its own seed.
 """
 
 import os
@@ -30,6 +35,11 @@ GUITARS = [26, 27, 28, 25]
 BASSES = [33, 34]
 SECONDS = {"train": 180.0, "val": 8.0, "test": 24.0}
 SEEDS = {"train": 1, "val": 2, "test": 3}
+SUSTAINED_SECONDS = {"train": 60.0, "val": 4.0}
+SUSTAINED_SEEDS = {"train": 11, "val": 12, "test": 13}
+# The held-out sustained grid: octaves of A from 55 Hz, and chords, at these input peaks.
+SUSTAINED_TEST_FREQS = [55.0, 110.0, 220.0, 440.0, 880.0, 1760.0]
+SUSTAINED_TEST_PEAKS = [-48.0, -36.0, -24.0, -12.0, -6.0, 0.0, 6.0, 12.0]
 
 
 def guitar_part(rng, length, program):
@@ -166,6 +176,70 @@ def render_split(name):
     print(name, len(audio) / RATE, "s, peak", 20 * np.log10(np.max(np.abs(audio))), "dBFS", flush=True)
 
 
+def held_chord(rng, length, root=None):
+    """Two to five notes held for the whole clip: each a band-limited string-like tone (harmonics falling
+    as k^-1.5), slightly detuned, with a slow vibrato and a gentle decay, so the level hardly moves."""
+    n = int(length * RATE)
+    t = np.arange(n) / RATE
+    shapes = [[0, 7], [0, 7, 12], [0, 4, 7, 12], [0, 3, 7, 12, 15], [0, 5, 10, 15], [0, 4, 7]]
+    shape = shapes[rng.integers(len(shapes))]
+    root = int(rng.integers(28, 60)) if root is None else root
+    out = np.zeros(n)
+    for step in shape:
+        f = 440.0 * 2 ** ((root + step - 69) / 12) * (1 + rng.uniform(-0.002, 0.002))
+        vibrato = 1 + 0.003 * np.sin(2 * np.pi * rng.uniform(3, 6) * t)
+        phase = 2 * np.pi * np.cumsum(f * vibrato) / RATE
+        k_max = int(min(40, 5000 / f))
+        tone = sum(np.sin(k * phase + rng.uniform(0, 2 * np.pi)) / k ** 1.5 for k in range(1, k_max + 1))
+        out += tone * np.exp(-t * rng.uniform(0.0, 0.5))
+    return out
+
+
+def held_sine(rng, length):
+    """A sine between 50 Hz and 2 kHz, held or swelling by up to 12 dB across the clip."""
+    n = int(length * RATE)
+    t = np.arange(n) / RATE
+    f = 50.0 * 40 ** rng.random()
+    swell = 10 ** (rng.uniform(-12, 12) * t / length / 20) if rng.random() < 0.4 else 1.0
+    return np.sin(2 * np.pi * f * t + rng.uniform(0, 2 * np.pi)) * swell
+
+
+def fade(x, seconds=0.01):
+    """Short fades at both ends, so a held tone does not start or stop with a click."""
+    m = min(len(x) // 2, int(seconds * RATE))
+    ramp = np.linspace(0.0, 1.0, m)
+    x = np.array(x, dtype=np.float64)
+    x[:m] *= ramp
+    x[len(x) - m:] *= ramp[::-1]
+    return x
+
+
+def render_sustained(name):
+    rng = np.random.default_rng(SUSTAINED_SEEDS[name])
+    clips = []
+    if name == "test":
+        lp = signal.bilinear([1], [1 / (2 * np.pi * 15000), 1], RATE)
+        for peak in SUSTAINED_TEST_PEAKS:
+            parts = [fade(np.sin(2 * np.pi * f * np.arange(int(0.5 * RATE)) / RATE)) for f in SUSTAINED_TEST_FREQS]
+            parts += [fade(held_chord(rng, 1.0, root)) for root in (40, 45)]  # E2 and A2 chords
+            for part in parts:
+                clips.append(signal.lfilter(*lp, part / np.max(np.abs(part)) * 10 ** (peak / 20)))
+    else:
+        total = 0.0
+        while total < SUSTAINED_SECONDS[name]:
+            length = float(rng.choice([1.0, 1.5, 2.0]))
+            clip = held_sine(rng, length) if rng.random() < 0.5 else held_chord(rng, length)
+            clips.append(place_in_plugin(rng, fade(clip)))
+            total += length
+    audio = np.concatenate(clips).astype(np.float32)
+    if name != "test":
+        audio = audio[:int(SUSTAINED_SECONDS[name] * RATE)]
+    os.makedirs(WORK, exist_ok=True)
+    audio.tofile(os.path.join(WORK, "sustained_" + name + ".f32"))
+    print("sustained", name, len(audio) / RATE, "s", flush=True)
+
+
 if __name__ == "__main__":
     for split in sys.argv[1:] or SECONDS:
         render_split(split)
+        render_sustained(split)

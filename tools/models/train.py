@@ -7,6 +7,11 @@ segments first runs a warm-up without gradients, then one optimiser step per chu
 Seeded and single-threaded, so a rerun gives the same weights.
 
     /usr/bin/python3 train.py HL1 [--epochs N]
+
+--warm-start takes a shipped document of the same network (say, the previous voicing's) and scales it to
+the new voicing: its input weights by --warm-input-scale (the new circuit input scale over the old one) and
+its dense output by --warm-output-scale (the new wet gain over the old one), and one unit is given over to
+the new dry gain, so the circuit's clipping and filtering that the old network learned carry over.
 """
 
 import argparse
@@ -30,11 +35,17 @@ SETTINGS = {
     176400: dict(warm=4000, chunk=2048, chunks=4, batch=32, epochs=14, lr=3e-3),
 }
 PRE_EMPHASIS = 0.85
-# Per-model departures from the table: HL2_ultra's first run had 6 epochs; the shipped weights continued
-# it (--resume, see README). --plain-weight mixes the plain ESR into the loss; a 10-epoch run of
-# HL2_ultra with weight 0.5 validated worse, 9.4 % against 8.2 %.
+# --plain-weight mixes the plain ESR into the loss; a 10-epoch run of HL2_ultra with weight 0.5 validated
+# worse than without, 9.4 % against 8.2 %.
 PLAIN_ESR_WEIGHT = {}
-EPOCHS = {"HL2_ultra": 6}
+EPOCHS = {}
+# HL1's circuit is symmetric, so it makes no even harmonics; a network left to itself picks up a square
+# term (second harmonic near -30 dB). Its batches hold each segment twice, as is and with both signals
+# negated, so any even part of the network's response is an error the loss sees directly; --even-weight
+# adds that even part's energy to the loss once more, weighted. With --mirror an asymmetric circuit's
+# batches are mirrored the same way, against its rendered output for the negated input
+# (make_targets.py --negated).
+SYMMETRIC_FAMILIES = {"HL1"}
 # The drives amplify millivolt inputs into clipping; feeding the LSTM a scaled input lets its input
 # weights reach those gains at a normal learning rate. The exporter folds the factor into rec.weight_ih_l0.
 INPUT_SCALE = 10.0
@@ -55,12 +66,18 @@ def pre_emphasis(y):
     return y[:, 1:] - PRE_EMPHASIS * y[:, :-1]
 
 
+# The per-segment term's energy floor. It is low, about -60 dBFS RMS after pre-emphasis, so quiet
+# passages count for their own relative error: at the bottom of Drive the network sees -48 dBFS and any
+# error there is distortion a user hears on a clean setting (a floor of 1e-3 left 2 to 5 % THD there).
+SEGMENT_ENERGY_FLOOR = 1e-6
+
+
 def esr_terms(y, t):
     """Half the batch's overall ESR, half the mean per-segment ESR (floored, so near-silent segments
     cannot dominate)."""
     err = ((y - t) ** 2).mean(dim=(1, 2))
     energy = (t ** 2).mean(dim=(1, 2))
-    return 0.5 * err.sum() / (energy.sum() + 1e-9) + 0.5 * (err / (energy + 1e-3)).mean()
+    return 0.5 * err.sum() / (energy.sum() + 1e-9) + 0.5 * (err / (energy + SEGMENT_ENERGY_FLOOR)).mean()
 
 
 def loss_fn(y, t, plain_weight=0.0):
@@ -89,16 +106,53 @@ def esr_over(model, x, y, warm, piece=8192):
     return float(np.sum((out - ref) ** 2) / np.sum(ref ** 2))
 
 
-def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, lr=None, threads=1):
+def warm_state(path, input_scale, output_scale, dry_gain):
+    """A shipped document as a state dict in training units, rescaled to a new voicing. The skip
+    connection always adds the whole input; for a dry gain below 1 the unit that matters least to the
+    output is turned into a near-linear path that subtracts the rest (forget gate shut, input and output
+    gates open, a small input weight keeping tanh in its linear range up to +16 dBFS)."""
+    with open(path) as f:
+        weights = json.load(f)["state_dict"]
+    state = {k: torch.tensor(v, dtype=torch.float32) for k, v in weights.items()}
+    state["rec.weight_ih_l0"] = state["rec.weight_ih_l0"] / INPUT_SCALE * input_scale
+    state["lin.weight"] = state["lin.weight"] * output_scale
+    state["lin.bias"] = state["lin.bias"] * output_scale
+    if dry_gain != 1.0:
+        j = int(torch.argmin(state["lin.weight"][0].abs()))
+        a = 0.0015
+        gates = [j, 40 + j, 80 + j, 120 + j]  # i, f, g, o
+        state["rec.weight_hh_l0"][gates, :] = 0.0
+        state["rec.weight_hh_l0"][:, j] = 0.0
+        state["rec.weight_ih_l0"][gates, 0] = torch.tensor([0.0, 0.0, a, 0.0])
+        state["rec.bias_ih_l0"][gates] = torch.tensor([10.0, -10.0, 0.0, 10.0])
+        state["rec.bias_hh_l0"][gates] = 0.0
+        state["lin.weight"][0, j] = -(1.0 - dry_gain) / (a * INPUT_SCALE)
+    return state
+
+
+def even_part(out):
+    """The even part of a mirrored batch's signals: the first half holds the segments as they are, the
+    second half the same segments with the input negated."""
+    half = out.shape[0] // 2
+    return 0.5 * (out[:half] + out[half:])
+
+
+def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, lr=None, threads=1, warm=None,
+          even_weight=0.0, mirror=False, even_per_segment=False):
     torch.set_num_threads(threads)
     torch.manual_seed(seed)
     rng = np.random.default_rng(seed)
     rate = voicing()[name]["rate"]
+    symmetric = voicing()[name]["family"] in SYMMETRIC_FAMILIES
+    mirrored = symmetric or mirror
     s = dict(SETTINGS[rate])
     s["epochs"] = epochs or EPOCHS.get(name, s["epochs"])
     if plain_weight is None:
         plain_weight = PLAIN_ESR_WEIGHT.get(name, 0.0)
     x, y = load_pair(name, "train")
+    y_negated = -y if symmetric else None
+    if mirrored and not symmetric:
+        y_negated = np.fromfile(os.path.join(pairs_dir(name), "train_negated_out.f32"), dtype=np.float32)
     xv, yv = load_pair(name, "val")
     seg = s["warm"] + s["chunk"] * s["chunks"]
     n_seg = (len(x) - s["warm"]) // (s["chunk"] * s["chunks"])
@@ -111,6 +165,8 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
     model = Model()
     if resume:
         model.load_state_dict(torch.load(resume))
+    elif warm:
+        model.load_state_dict(warm_state(*warm))
     opt = torch.optim.Adam(model.parameters(), lr=s["lr"])
     sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=s["lr"], total_steps=total_steps, pct_start=0.05,
                                                 final_div_factor=300)
@@ -124,15 +180,27 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
         model.train()
         running = []
         for b in range(batches_per_epoch):
-            idx = order[b * s["batch"]:(b + 1) * s["batch"]]
+            unique = s["batch"] // 2 if mirrored else s["batch"]
+            idx = order[b * unique:(b + 1) * unique]
             xb = torch.from_numpy(np.stack([x[i:i + seg] for i in idx]))[:, :, None]
             yb = torch.from_numpy(np.stack([y[i:i + seg] for i in idx]))[:, :, None]
+            if mirrored:
+                yn = torch.from_numpy(np.stack([y_negated[i:i + seg] for i in idx]))[:, :, None]
+                xb, yb = torch.cat([xb, -xb]), torch.cat([yb, yn])
             with torch.no_grad():
                 _, state = model(xb[:, :s["warm"]])
             for c in range(s["chunks"]):
                 a = s["warm"] + c * s["chunk"]
                 out, state = model(xb[:, a:a + s["chunk"]], state)
-                loss = loss_fn(out, yb[:, a:a + s["chunk"]], plain_weight)
+                target = yb[:, a:a + s["chunk"]]
+                loss = loss_fn(out, target, plain_weight)
+                if mirrored and even_weight:
+                    even_error = even_part(out) - even_part(target)
+                    if even_per_segment:  # each segment against its own energy, so quiet ones count
+                        energy = (target[:target.shape[0] // 2] ** 2).mean(dim=(1, 2)) + SEGMENT_ENERGY_FLOOR
+                        loss = loss + even_weight * ((even_error ** 2).mean(dim=(1, 2)) / energy).mean()
+                    else:
+                        loss = loss + even_weight * (even_error ** 2).mean() / ((target ** 2).mean() + 1e-9)
                 opt.zero_grad()
                 loss.backward()
                 torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
@@ -151,7 +219,9 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
             torch.save(model.state_dict(), os.path.join(out_dir, name + tag + ".pt"))
     minutes = (time.time() - begin) / 60
     summary = {"model": name + tag, "epochs": s["epochs"], "plain_esr_weight": plain_weight, "steps": total_steps, "best_val_esr": best,
-               "minutes": round(minutes, 1), "threads": threads, "resumed_from": resume}
+               "minutes": round(minutes, 1), "threads": threads, "resumed_from": resume,
+               "warm_start": warm and list(warm), "even_weight": even_weight, "mirrored": mirrored,
+               "even_per_segment": even_per_segment}
     with open(os.path.join(out_dir, name + tag + ".json"), "w") as f:
         json.dump(summary, f)
     print(summary, flush=True)
@@ -166,6 +236,18 @@ if __name__ == "__main__":
     parser.add_argument("--resume", help="checkpoint to continue from (fresh optimiser and schedule)")
     parser.add_argument("--lr", type=float, help="peak learning rate")
     parser.add_argument("--threads", type=int, default=1)
+    parser.add_argument("--warm-start", help="shipped document to start from (see the top of this file)")
+    parser.add_argument("--warm-input-scale", type=float, default=1.0)
+    parser.add_argument("--warm-output-scale", type=float, default=1.0)
+    parser.add_argument("--even-weight", type=float, default=0.0,
+                        help="weight of the even part of a mirrored batch's response in the loss")
+    parser.add_argument("--mirror", action="store_true", help="mirror the batches of an asymmetric circuit")
+    parser.add_argument("--even-per-segment", action="store_true",
+                        help="weigh the even part's error per segment, against each segment's own energy")
     args = parser.parse_args()
+    warm = None
+    if args.warm_start:
+        warm = (args.warm_start, args.warm_input_scale, args.warm_output_scale, voicing()[args.name]["dry_gain"])
     train(args.name, args.epochs, plain_weight=args.plain_weight, tag=args.tag, resume=args.resume, lr=args.lr,
-          threads=args.threads)
+          threads=args.threads, warm=warm, even_weight=args.even_weight, mirror=args.mirror,
+          even_per_segment=args.even_per_segment)

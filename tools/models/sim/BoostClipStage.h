@@ -10,7 +10,7 @@ class BoostClipStage
 public:
     struct Values
     {
-        double rg = 1.0e3, cg = 1.0e-6;        // gain leg: 159 Hz corner
+        double rg = 1.0e3, cg = 4.7e-6;        // gain leg: 34 Hz corner
         double rf = 100e3, cf = 100e-12;       // 101x gain, 15.9 kHz corner
         double rail = 4.0;                     // op-amp swing (V)
         double r = 2.2e3, c = 10e-9;           // into the clipper

@@ -10,7 +10,7 @@ class FeedbackClipStage
 public:
     struct Values
     {
-        double rg = 4.7e3, cg = 47e-9;      // gain leg: 720 Hz corner
+        double rg = 4.7e3, cg = 1e-6;       // gain leg: 34 Hz corner, so bass notes drive as hard as the mids
         double rf = 470e3, cf = 51e-12;     // feedback: 101x mid gain, 6.6 kHz corner
         Diode diode { 2.52e-9, 1.752 };     // 1N914-like, one each way
         double toneR = 2.2e3, toneC = 33e-9; // 2.19 kHz tone low-pass

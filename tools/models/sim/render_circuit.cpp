@@ -1,7 +1,8 @@
-// Renders a reference drive over a mono float32 file: out = in + wetGain * branch(in), where the
-// branch runs at 705.6 kHz between a Kaiser up-sampler and down-sampler.
+// Renders a reference drive over a mono float32 file:
+//   out = dryGain * in + wetGain * branch(inputScale * in),
+// where the branch runs at 705.6 kHz between a Kaiser up-sampler and down-sampler.
 //
-//   hld_render_circuit HL1|HL2 <rate 44100|176400> <wetGain> <in.f32> <out.f32>
+//   hld_render_circuit HL1|HL2 <rate 44100|176400> <inputScale> <wetGain> <dryGain> <in.f32> <out.f32>
 
 #include "BoostClipStage.h"
 #include "FeedbackClipStage.h"
@@ -50,14 +51,16 @@ std::vector<double> runBranch (Stage stage, const std::vector<double>& high)
 
 int main (int argc, char** argv)
 {
-    if (argc != 6)
+    if (argc != 8)
     {
-        std::cerr << "usage: hld_render_circuit HL1|HL2 <rate> <wetGain> <in.f32> <out.f32>\n";
+        std::cerr << "usage: hld_render_circuit HL1|HL2 <rate> <inputScale> <wetGain> <dryGain> <in.f32> <out.f32>\n";
         return 2;
     }
     const std::string family = argv[1];
     const double rate = std::atof (argv[2]);
-    const double wetGain = std::atof (argv[3]);
+    const double inputScale = std::atof (argv[3]);
+    const double wetGain = std::atof (argv[4]);
+    const double dryGain = std::atof (argv[5]);
     const int factor = static_cast<int> (internalRate / rate + 0.5);
     if ((family != "HL1" && family != "HL2") || factor < 1 || factor * rate != internalRate)
     {
@@ -65,9 +68,11 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const std::vector<double> input = readFloats (argv[4]);
+    const std::vector<double> input = readFloats (argv[6]);
     const KaiserResampler resampler (factor);
-    const std::vector<double> high = resampler.up (input);
+    std::vector<double> high = resampler.up (input);
+    for (double& v : high)
+        v *= inputScale;
     const std::vector<double> branchHigh = family == "HL1"
         ? runBranch (FeedbackClipStage ({}, internalRate), high)
         : runBranch (BoostClipStage ({}, internalRate), high);
@@ -75,7 +80,7 @@ int main (int argc, char** argv)
 
     std::vector<double> out (input.size());
     for (size_t i = 0; i < input.size(); ++i)
-        out[i] = input[i] + wetGain * branch[i];
-    writeFloats (argv[5], out);
+        out[i] = dryGain * input[i] + wetGain * branch[i];
+    writeFloats (argv[7], out);
     return 0;
 }

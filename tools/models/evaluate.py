@@ -1,0 +1,119 @@
+"""Fidelity of trained networks against their circuits: ESR on the held-out test set and on the held-out
+sustained grid (overall and the worst tone), and even harmonics of held sines, network against circuit.
+
+    /usr/bin/python3 evaluate.py [--docs] [HL1 ...]
+
+Without --docs it reads the best checkpoints (work/checkpoints/<name>.pt, or <name><tag>.pt with --tag)
+with the exporter's silence trim applied; with --docs the shipped documents in resources/models, loaded
+back into the PyTorch model.
+"""
+
+import argparse
+import json
+import os
+
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
+import numpy as np
+import torch
+
+from common import MODELS_OUT, NAMES, WORK, render_circuit, voicing
+from export import trim_silence
+from render_material import SUSTAINED_TEST_FREQS, SUSTAINED_TEST_PEAKS
+from train import INPUT_SCALE, Model, esr_over, load_pair
+
+HARMONIC_FREQ = 220.0
+HARMONIC_PEAKS = [-36.0, -24.0, -12.0, -6.0, 0.0, 6.0]
+
+
+def from_document(path):
+    with open(path) as f:
+        weights = json.load(f)["state_dict"]
+    state = {k: torch.tensor(v, dtype=torch.float32) for k, v in weights.items()}
+    state["rec.weight_ih_l0"] = state["rec.weight_ih_l0"] / INPUT_SCALE
+    return state
+
+
+def run(model, x):
+    with torch.no_grad():
+        out, _ = model(torch.from_numpy(np.asarray(x, dtype=np.float32))[None, :, None])
+    return out[0, :, 0].numpy().astype(np.float64)
+
+
+def sustained_segments(rate):
+    """(start, length) of each tone of the sustained grid, in samples at the model's rate."""
+    k = rate // 44100
+    segments, t = [], 0
+    for _ in SUSTAINED_TEST_PEAKS:
+        for length in [0.5] * len(SUSTAINED_TEST_FREQS) + [1.0, 1.0]:
+            n = int(length * 44100) * k
+            segments.append((t, n))
+            t += n
+    return segments
+
+
+def even_odd_db(y, rate, f0):
+    """Even and odd harmonics (2..) against the fundamental, in dB, over the last half second."""
+    n = rate // 2
+    seg = y[-n:] * np.hanning(n)
+    spec = np.abs(np.fft.rfft(seg))
+    bin_hz = rate / n
+
+    def amp(f):
+        b = int(round(f / bin_hz))
+        return np.sqrt(np.sum(spec[b - 2:b + 3] ** 2))
+
+    fund = amp(f0)
+    ks = [k for k in range(2, 60) if k * f0 < min(20000, rate / 2 - 200)]
+    even = np.sqrt(sum(amp(k * f0) ** 2 for k in ks if k % 2 == 0))
+    odd = np.sqrt(sum(amp(k * f0) ** 2 for k in ks if k % 2 == 1))
+    return 20 * np.log10(even / fund + 1e-12), 20 * np.log10(odd / fund + 1e-12)
+
+
+def evaluate(name, state):
+    v = voicing()[name]
+    rate = v["rate"]
+    model = Model()
+    model.load_state_dict(state)
+    model.eval()
+    warm = 4000 if rate > 44100 else 1000
+    x, y = load_pair(name, "test")
+    test = esr_over(model, x, y, warm)
+    xs, ys = load_pair(name, "sustained")
+    out = run(model, xs)
+    overall = float(np.sum((out - ys) ** 2) / np.sum(ys ** 2))
+    worst, where = 0.0, None
+    labels = [(p, f) for p in SUSTAINED_TEST_PEAKS for f in SUSTAINED_TEST_FREQS + ["E2 chord", "A2 chord"]]
+    for (start, n), label in zip(sustained_segments(rate), labels):
+        a, b = start + n // 5, start + n  # past the tone's onset
+        e = float(np.sum((out[a:b] - ys[a:b]) ** 2) / np.sum(ys[a:b] ** 2))
+        if e > worst:
+            worst, where = e, label
+    print("%-10s test ESR %.3f %%  sustained ESR %.3f %%  worst tone %.2f %% (%+.0f dBFS, %s)"
+          % (name, 100 * test, 100 * overall, 100 * worst, where[0], where[1]), flush=True)
+    t = np.arange(rate) / rate
+    rows = []
+    for peak in HARMONIC_PEAKS:
+        sine = (10 ** (peak / 20) * np.sin(2 * np.pi * HARMONIC_FREQ * t)).astype(np.float32)
+        ref = render_circuit(v, sine).astype(np.float64)
+        net = run(model, sine)
+        rows.append((peak, even_odd_db(net, rate, HARMONIC_FREQ), even_odd_db(ref, rate, HARMONIC_FREQ)))
+    print("    220 Hz sine peak dBFS: even harmonics network / circuit (dB), odd network / circuit")
+    for peak, (ne, no), (ce, co) in rows:
+        print("    %+5.0f: even %7.1f / %7.1f   odd %7.1f / %7.1f" % (peak, ne, ce, no, co), flush=True)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("names", nargs="*")
+    parser.add_argument("--docs", action="store_true")
+    parser.add_argument("--tag", default="")
+    args = parser.parse_args()
+    torch.set_num_threads(1)
+    for name in args.names or NAMES:
+        if args.docs:
+            state = from_document(os.path.join(MODELS_OUT, name + ".json"))
+        else:
+            state = torch.load(os.path.join(WORK, "checkpoints", name + args.tag + ".pt"))
+            trim_silence(name, state)
+        evaluate(name, state)
