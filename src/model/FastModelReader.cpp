@@ -150,16 +150,7 @@ private:
         if (++depth > maximumDepth)
             return false;
         ++p; // '{'
-        skipSpace();
-        if (at ('}'))
-        {
-            ++p;
-            --depth;
-            return true;
-        }
-        for (;;)
-        {
-            skipSpace();
+        const bool ok = list ('}', [&] {
             std::string_view name;
             if (! string (name))
                 return false;
@@ -168,20 +159,10 @@ private:
                 return false;
             ++p;
             skipSpace();
-            if (! member (level, name))
-                return false;
-            skipSpace();
-            if (at (','))
-            {
-                ++p;
-                continue;
-            }
-            if (! at ('}'))
-                return false;
-            ++p;
-            --depth;
-            return true;
-        }
+            return member (level, name);
+        });
+        --depth;
+        return ok;
     }
 
     // A member's value; the members the loader reads must be there once, with the kind of value it reads.
@@ -215,29 +196,9 @@ private:
         if (++depth > maximumDepth)
             return false;
         ++p; // '['
-        skipSpace();
-        if (at (']'))
-        {
-            ++p;
-            --depth;
-            return true;
-        }
-        for (;;)
-        {
-            if (! value())
-                return false;
-            skipSpace();
-            if (at (','))
-            {
-                ++p;
-                continue;
-            }
-            if (! at (']'))
-                return false;
-            ++p;
-            --depth;
-            return true;
-        }
+        const bool ok = list (']', [&] { return value(); });
+        --depth;
+        return ok;
     }
 
     // One of the six arrays: numbers (and booleans), or rows of them; anything else is not taken.
@@ -247,15 +208,8 @@ private:
             return false;
         shape.start = p++;
         skipSpace();
-        if (at (']'))
-        {
-            ++p;
-            return true;
-        }
         shape.matrix = at ('[');
-        for (;;)
-        {
-            skipSpace();
+        return list (']', [&] {
             if (shape.matrix)
             {
                 size_t length = 0;
@@ -269,25 +223,29 @@ private:
                 return false;
             }
             ++shape.rows;
-            skipSpace();
-            if (at (','))
-            {
-                ++p;
-                continue;
-            }
-            if (! at (']'))
-                return false;
-            ++p;
             return true;
-        }
+        });
     }
 
     // A row: '[' numbers and booleans ']'.
     bool numberList (size_t& length)
     {
         ++p; // '['
+        return list (']', [&] {
+            if (! element())
+                return false;
+            ++length;
+            return true;
+        });
+    }
+
+    // The entries of an object or array up to its closing bracket, p just past the opening one; readEntry
+    // reads one entry, starting at its first character.
+    template <typename ReadEntry>
+    bool list (char close, ReadEntry&& readEntry)
+    {
         skipSpace();
-        if (at (']'))
+        if (at (close))
         {
             ++p;
             return true;
@@ -295,16 +253,15 @@ private:
         for (;;)
         {
             skipSpace();
-            if (! element())
+            if (! readEntry())
                 return false;
-            ++length;
             skipSpace();
             if (at (','))
             {
                 ++p;
                 continue;
             }
-            if (! at (']'))
+            if (! at (close))
                 return false;
             ++p;
             return true;
