@@ -1,5 +1,6 @@
 #include "FastModelReader.h"
 
+#include "ModelDocumentLayout.h"
 #include "RT_LSTM.h"
 
 #include <algorithm>
@@ -8,11 +9,9 @@
 
 namespace
 {
-constexpr int hiddenSize = 40;
-constexpr int gateRows = 4 * hiddenSize;
-
-// The network's gate (f, i, o, g order) of each block of 40 document rows (i, f, g, o order).
-constexpr int gateOfBlock[4] = { 1, 0, 3, 2 };
+using ModelDocumentLayout::gateRows;
+using ModelDocumentLayout::hiddenSize;
+using ModelDocumentLayout::swappedGate;
 
 // The six arrays the network reads.
 enum ArrayId { inputWeights, recurrentWeights, inputBias, hiddenBias, denseWeights, denseBias, arrayCount };
@@ -431,7 +430,7 @@ void fill (LSTMNetwork<N>& net, const ArrayShape (&arrays)[arrayCount], const ch
     ValueCursor input (arrays[inputWeights].start, end);
     for (int r = 0; r < gateRows; ++r)
     {
-        const int q = gateOfBlock[r / hiddenSize], j = r % hiddenSize;
+        const int q = swappedGate[r / hiddenSize], j = r % hiddenSize;
         input.enterRow();
         for (int m = 0; m < N; ++m)
             net.input_weights[Net::inputIndex (q, m, j)] = input.next();
@@ -442,7 +441,7 @@ void fill (LSTMNetwork<N>& net, const ArrayShape (&arrays)[arrayCount], const ch
     ValueCursor recurrent (arrays[recurrentWeights].start, end);
     for (int r = 0; r < gateRows; ++r)
     {
-        const int q = gateOfBlock[r / hiddenSize], j = r % hiddenSize;
+        const int q = swappedGate[r / hiddenSize], j = r % hiddenSize;
         recurrent.enterRow();
         for (int k = 0; k < hiddenSize; ++k)
             net.recurrent_weights[Net::recurrentIndex (q, k, j)] = recurrent.next();
@@ -453,7 +452,7 @@ void fill (LSTMNetwork<N>& net, const ArrayShape (&arrays)[arrayCount], const ch
     ValueCursor inputSide (arrays[inputBias].start, end), hiddenSide (arrays[hiddenBias].start, end);
     for (int r = 0; r < gateRows; ++r)
     {
-        const int q = gateOfBlock[r / hiddenSize], j = r % hiddenSize;
+        const int q = swappedGate[r / hiddenSize], j = r % hiddenSize;
         const float first = inputSide.next();
         net.gate_bias[Net::gateIndex (q, j)] = first + hiddenSide.next();
     }

@@ -1,5 +1,6 @@
 #include "ModelTreeReader.h"
 
+#include "ModelDocumentLayout.h"
 #include "RT_LSTM.h"
 #include "transpose.h"
 
@@ -15,11 +16,14 @@ namespace
 {
 using Json = nlohmann::json;
 using Matrix = std::vector<std::vector<float>>;
-constexpr int hiddenSize = 40;
-constexpr int gateRows = 4 * hiddenSize;
+using ModelDocumentLayout::gateRows;
+using ModelDocumentLayout::hiddenSize;
 
-// Row offset of each gate block in the document (rows i, f, g, o), indexed by our gate order f, i, o, g.
-constexpr int documentOffset[4] = { 40, 0, 120, 80 };
+// Row offset of gate q's block in the document.
+constexpr int documentOffset (int q)
+{
+    return ModelDocumentLayout::swappedGate[q] * hiddenSize;
+}
 
 // Lets the library's stream extraction read text already in memory.
 class TextStreamBuffer : public std::streambuf
@@ -114,16 +118,16 @@ void loadWeights (LSTMNetwork<N>& net, Json& document)
     for (int q = 0; q < 4; ++q)
         for (int m = 0; m < N; ++m)
             for (int j = 0; j < hiddenSize; ++j)
-                net.input_weights[Net::inputIndex (q, m, j)] = inputT[m][documentOffset[q] + j];
+                net.input_weights[Net::inputIndex (q, m, j)] = inputT[m][documentOffset (q) + j];
     for (int q = 0; q < 4; ++q)
         for (int j = 0; j < hiddenSize; ++j)
-            net.single_input_weights[Net::gateIndex (q, j)] = inputT[0][documentOffset[q] + j];
+            net.single_input_weights[Net::gateIndex (q, j)] = inputT[0][documentOffset (q) + j];
 
     const Matrix recurrentT = transpose (document[Json::json_pointer ("/state_dict/rec.weight_hh_l0")].get<Matrix>());
     for (int q = 0; q < 4; ++q)
         for (int k = 0; k < hiddenSize; ++k)
             for (int j = 0; j < hiddenSize; ++j)
-                net.recurrent_weights[Net::recurrentIndex (q, k, j)] = recurrentT[k][documentOffset[q] + j];
+                net.recurrent_weights[Net::recurrentIndex (q, k, j)] = recurrentT[k][documentOffset (q) + j];
 
     auto bias = document[Json::json_pointer ("/state_dict/rec.bias_ih_l0")].get<std::vector<float>>();
     const auto hiddenBias = document[Json::json_pointer ("/state_dict/rec.bias_hh_l0")].get<std::vector<float>>();
@@ -131,7 +135,7 @@ void loadWeights (LSTMNetwork<N>& net, Json& document)
         bias[r] += hiddenBias[r];
     for (int q = 0; q < 4; ++q)
         for (int j = 0; j < hiddenSize; ++j)
-            net.gate_bias[Net::gateIndex (q, j)] = bias[documentOffset[q] + j];
+            net.gate_bias[Net::gateIndex (q, j)] = bias[documentOffset (q) + j];
 
     const Matrix dense = document[Json::json_pointer ("/state_dict/lin.weight")].get<Matrix>();
     std::copy_n (dense[0].begin(), hiddenSize, net.dense_weights);

@@ -204,9 +204,7 @@ void GuipluginAudioProcessor::prepareChain (double sampleRate, int samplesPerBlo
 {
     *dcBlocker.state = ArrayCoefficients::makeFirstOrderHighPass (sampleRate, dcBlockerHz);
 
-    lstmLeft.reset();
-    lstmRight.reset();
-    settleNetworks();
+    restNetworks();
 
     const int listed = listedOversamplingStages (sampleRate);
     if (listed >= 0 || ! oversamplingChosen)
@@ -353,9 +351,7 @@ void GuipluginAudioProcessor::alignWithReportedLatency (juce::dsp::AudioBlock<fl
 // recovers by itself: start every stage afresh, silence this block and fade the network path back in.
 void GuipluginAudioProcessor::restartChain (juce::dsp::AudioBlock<float>& block)
 {
-    lstmLeft.reset();
-    lstmRight.reset();
-    settleNetworks();
+    restNetworks();
     for (auto* filter : { &highPassLeft, &highPassRight, &lowPassLeft, &lowPassRight, &preLowPassLeft, &preLowPassRight })
         filter->reset();
     dcBlocker.reset();
@@ -366,13 +362,15 @@ void GuipluginAudioProcessor::restartChain (juce::dsp::AudioBlock<float>& block)
     restartFade();
 }
 
-// A freshly reset network is not at rest: for silence its first few hundred steps swing away (up to a
-// third of full scale with the shipped models) and back, and the DC blocker's 20 Hz tail carries that
-// swing on for some 80 ms, longer than the fade lasts with short blocks. Running the networks on silence
-// first makes them restart from rest. About a millisecond of work, at a preparation, at the first load and
-// after a restart of the chain.
-void GuipluginAudioProcessor::settleNetworks()
+// Resets the networks and runs them into rest. A freshly reset network is not at rest: for silence its
+// first few hundred steps swing away (up to a third of full scale with the shipped models) and back, and
+// the DC blocker's 20 Hz tail carries that swing on for some 80 ms, longer than the fade lasts with short
+// blocks. About a millisecond of work, at a preparation, at the first load and after a restart of the
+// chain.
+void GuipluginAudioProcessor::restNetworks()
 {
+    lstmLeft.reset();
+    lstmRight.reset();
     if (! isModelLoaded)
         return;
 
@@ -614,7 +612,7 @@ void GuipluginAudioProcessor::selectModel (bool boost, bool ultra)
         }
     }
     if (! modelLoadedOnce)
-        settleNetworks(); // the first load is where a new instance's networks start after its preparation
+        restNetworks(); // the first load is where a new instance's networks start after its preparation
     modelLoadedOnce = true;
     lastBoost = boost;
     lastUltra = ultra;

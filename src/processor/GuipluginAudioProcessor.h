@@ -72,7 +72,7 @@ private:
     bool prepareForBlockLength (int numSamples);
     void alignWithReportedLatency (juce::dsp::AudioBlock<float>& block, bool oversampled);
     void restartChain (juce::dsp::AudioBlock<float>& block);
-    void settleNetworks();
+    void restNetworks();
     void restartFade();
     void setGainTargets (float inTrimDb, float driveDb, float outputDb, float outTrimDb, float dryMixDb, bool boost, bool ultra);
     void updateFilterCoefficients (float highPassHz, float lowPassHz);
