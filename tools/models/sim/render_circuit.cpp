@@ -4,21 +4,17 @@
 //
 //   hld_render_circuit HL1|HL2 <rate 44100|176400> <inputScale> <wetGain> <dryGain> <in.f32> <out.f32>
 
-#include "BoostClipStage.h"
-#include "FeedbackClipStage.h"
-#include "KaiserResampler.h"
+#include "VoicedCircuit.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace
 {
-constexpr double internalRate = 705600.0;
-
 std::vector<double> readFloats (const char* path)
 {
     std::ifstream file (path, std::ios::binary);
@@ -38,15 +34,6 @@ void writeFloats (const char* path, const std::vector<double>& samples)
         file.write (reinterpret_cast<const char*> (&value), sizeof value);
     }
 }
-
-template <typename Stage>
-std::vector<double> runBranch (Stage stage, const std::vector<double>& high)
-{
-    std::vector<double> out (high.size());
-    for (size_t i = 0; i < high.size(); ++i)
-        out[i] = stage.process (high[i]);
-    return out;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -56,31 +43,16 @@ int main (int argc, char** argv)
         std::cerr << "usage: hld_render_circuit HL1|HL2 <rate> <inputScale> <wetGain> <dryGain> <in.f32> <out.f32>\n";
         return 2;
     }
-    const std::string family = argv[1];
-    const double rate = std::atof (argv[2]);
-    const double inputScale = std::atof (argv[3]);
-    const double wetGain = std::atof (argv[4]);
-    const double dryGain = std::atof (argv[5]);
-    const int factor = static_cast<int> (internalRate / rate + 0.5);
-    if ((family != "HL1" && family != "HL2") || factor < 1 || factor * rate != internalRate)
+    try
     {
-        std::cerr << "unknown family or a rate that does not divide " << internalRate << "\n";
+        const VoicedCircuit circuit ({ argv[1], std::atof (argv[2]), std::atof (argv[3]), std::atof (argv[4]),
+                                       std::atof (argv[5]) });
+        writeFloats (argv[7], circuit.render (readFloats (argv[6])));
+    }
+    catch (const std::invalid_argument& e)
+    {
+        std::cerr << e.what() << "\n";
         return 2;
     }
-
-    const std::vector<double> input = readFloats (argv[6]);
-    const KaiserResampler resampler (factor);
-    std::vector<double> high = resampler.up (input);
-    for (double& v : high)
-        v *= inputScale;
-    const std::vector<double> branchHigh = family == "HL1"
-        ? runBranch (FeedbackClipStage ({}, internalRate), high)
-        : runBranch (BoostClipStage ({}, internalRate), high);
-    const std::vector<double> branch = resampler.down (branchHigh);
-
-    std::vector<double> out (input.size());
-    for (size_t i = 0; i < input.size(); ++i)
-        out[i] = dryGain * input[i] + wetGain * branch[i];
-    writeFloats (argv[7], out);
     return 0;
 }
