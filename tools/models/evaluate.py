@@ -9,7 +9,6 @@ back into the PyTorch model.
 """
 
 import argparse
-import json
 import os
 
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
@@ -20,18 +19,10 @@ import torch
 from common import MODELS_OUT, NAMES, WORK, render_circuit, voicing
 from export import trim_silence
 from render_material import SUSTAINED_TEST_FREQS, SUSTAINED_TEST_PEAKS
-from train import INPUT_SCALE, Model, esr_over, load_pair
+from train import Model, esr_over, from_document, load_pair
 
 HARMONIC_FREQ = 220.0
 HARMONIC_PEAKS = [-36.0, -24.0, -12.0, -6.0, 0.0, 6.0]
-
-
-def from_document(path):
-    with open(path) as f:
-        weights = json.load(f)["state_dict"]
-    state = {k: torch.tensor(v, dtype=torch.float32) for k, v in weights.items()}
-    state["rec.weight_ih_l0"] = state["rec.weight_ih_l0"] / INPUT_SCALE
-    return state
 
 
 def run(model, x):

@@ -1,5 +1,6 @@
 """Trains one model: an LSTM of 40 units named `rec` over one input, `lin` = Linear(40, 1), output =
-lin(h) + input, on the pairs from make_targets.py.
+lin(h) + input, on the pairs from make_targets.py. The HL1 family's symmetric circuit is learned by
+OddModel, the same network with its weights tied so that it is exactly odd.
 
 Loss: error-to-signal ratio after a first-order pre-emphasis (1 - 0.85 z^-1), half over the batch and
 half per segment so quiet passages count too, plus a DC term. Truncated back-propagation through time: each batch of
@@ -40,12 +41,13 @@ PRE_EMPHASIS = 0.85
 PLAIN_ESR_WEIGHT = {}
 EPOCHS = {}
 # HL1's circuit is symmetric, so it makes no even harmonics; a network left to itself picks up a square
-# term (second harmonic near -30 dB). Its batches hold each segment twice, as is and with both signals
-# negated, so any even part of the network's response is an error the loss sees directly; --even-weight
-# adds that even part's energy to the loss once more, weighted. With --mirror an asymmetric circuit's
-# batches are mirrored the same way, against its rendered output for the negated input
-# (make_targets.py --negated).
+# term (second harmonic near -30 dB; mirrored batches and an even-part penalty only brought it to
+# -48 dB). Its family trains OddModel, which cannot make any.
 SYMMETRIC_FAMILIES = {"HL1"}
+# With --mirror an asymmetric circuit's batches hold each segment twice, as is and with the input negated,
+# against its rendered output for the negated input (make_targets.py --negated), so the even part of the
+# network's response is an error the loss sees directly; --even-weight adds that even part's error to the
+# loss once more, weighted.
 # The drives amplify millivolt inputs into clipping; feeding the LSTM a scaled input lets its input
 # weights reach those gains at a normal learning rate. The exporter folds the factor into rec.weight_ih_l0.
 INPUT_SCALE = 10.0
@@ -60,6 +62,80 @@ class Model(torch.nn.Module):
     def forward(self, x, state=None):
         h, state = self.rec(x * INPUT_SCALE, state)
         return self.lin(h) + x, state
+
+
+class OddModel(torch.nn.Module):
+    """The same network, its weights tied so that it is exactly odd: out(-x) = -out(x) for every input,
+    so it cannot make even harmonics, as a symmetric circuit makes none. Units j and j + 20 form a pair:
+    for the negated input unit j + 20 carries what unit j carries for the input, negated. That holds
+    when, with P swapping the two halves of the state, the pair's sigmoid gates (i, f, o) have input
+    weights W' = -W, recurrent rows U' = -U P and equal biases, its tanh candidate (g) has W' = W,
+    U' = U P and b' = -b, and the dense output weighs both alike without a bias. Only unit j's rows are
+    free; the checkpoint holds the expanded, ordinary state dict."""
+
+    HALF = 20
+
+    def __init__(self):
+        super().__init__()
+        h = self.HALF
+        bound = 1.0 / np.sqrt(2 * h)  # nn.LSTM's own initial range for 40 units
+        uniform = lambda *shape: torch.nn.Parameter(torch.empty(*shape).uniform_(-bound, bound))
+        self.w_ih, self.w_hh = uniform(4 * h, 1), uniform(4 * h, 2 * h)
+        self.b_ih, self.b_hh = uniform(4 * h), uniform(4 * h)
+        self.lin_w = uniform(1, h)
+
+    def make_dry_pair(self, dry_gain, a=0.0015):
+        """Gives pair 0 over to the dry term, as give_unit_to_dry does for one unit: both units then carry
+        tanh(a * INPUT_SCALE * x) through open gates, and the output weighs them to subtract (1 - dry) x."""
+        h = self.HALF
+        gates = [0, h, 2 * h, 3 * h]  # i, f, g, o of unit 0
+        with torch.no_grad():
+            self.w_hh[gates, :] = 0.0
+            self.w_hh[:, [0, h]] = 0.0
+            self.w_ih[gates, 0] = torch.tensor([0.0, 0.0, a, 0.0])
+            self.b_ih[gates] = torch.tensor([10.0, -10.0, 0.0, 10.0])
+            self.b_hh[gates] = 0.0
+            self.lin_w[0, 0] = -(1.0 - dry_gain) / (2 * a * INPUT_SCALE)
+
+    def full_state(self):
+        h = self.HALF
+        w_ih, w_hh, b_ih, b_hh = [], [], [], []
+        for gate in range(4):
+            s = 1.0 if gate == 2 else -1.0  # g is odd in its argument; the gates' sigmoids are not
+            rows = slice(gate * h, (gate + 1) * h)
+            u = self.w_hh[rows]
+            w_ih += [self.w_ih[rows], s * self.w_ih[rows]]
+            w_hh += [u, s * torch.cat([u[:, h:], u[:, :h]], dim=1)]
+            b_ih += [self.b_ih[rows], -s * self.b_ih[rows]]
+            b_hh += [self.b_hh[rows], -s * self.b_hh[rows]]
+        return {"rec.weight_ih_l0": torch.cat(w_ih), "rec.weight_hh_l0": torch.cat(w_hh),
+                "rec.bias_ih_l0": torch.cat(b_ih), "rec.bias_hh_l0": torch.cat(b_hh),
+                "lin.weight": torch.cat([self.lin_w, self.lin_w], dim=1), "lin.bias": torch.zeros(1)}
+
+    def load_full_state(self, state):
+        h = self.HALF
+        rows = torch.cat([torch.arange(gate * 2 * h, gate * 2 * h + h) for gate in range(4)])
+        with torch.no_grad():
+            self.w_ih.copy_(state["rec.weight_ih_l0"][rows])
+            self.w_hh.copy_(state["rec.weight_hh_l0"][rows])
+            self.b_ih.copy_(state["rec.bias_ih_l0"][rows])
+            self.b_hh.copy_(state["rec.bias_hh_l0"][rows])
+            self.lin_w.copy_(state["lin.weight"][:, :h])
+
+    def forward(self, x, state=None):
+        w = self.full_state()
+        if state is None:
+            zeros = x.new_zeros(1, x.shape[0], 2 * self.HALF)
+            state = (zeros, zeros)
+        h, hn, cn = torch._VF.lstm(x * INPUT_SCALE, state, [w["rec.weight_ih_l0"], w["rec.weight_hh_l0"],
+                                   w["rec.bias_ih_l0"], w["rec.bias_hh_l0"]], True, 1, 0.0, self.training, False,
+                                   True)
+        return h @ w["lin.weight"].t() + x, (hn, cn)
+
+
+def checkpoint_state(model):
+    return {k: v.detach().clone() for k, v in model.full_state().items()} if isinstance(model, OddModel) \
+        else model.state_dict()
 
 
 def pre_emphasis(y):
@@ -106,28 +182,53 @@ def esr_over(model, x, y, warm, piece=8192):
     return float(np.sum((out - ref) ** 2) / np.sum(ref ** 2))
 
 
+def from_document(path):
+    """A shipped document as a state dict in training units."""
+    with open(path) as f:
+        weights = json.load(f)["state_dict"]
+    state = {k: torch.tensor(v, dtype=torch.float32) for k, v in weights.items()}
+    state["rec.weight_ih_l0"] = state["rec.weight_ih_l0"] / INPUT_SCALE
+    return state
+
+
 def warm_state(path, input_scale, output_scale, dry_gain):
     """A shipped document as a state dict in training units, rescaled to a new voicing. The skip
     connection always adds the whole input; for a dry gain below 1 the unit that matters least to the
     output is turned into a near-linear path that subtracts the rest (forget gate shut, input and output
     gates open, a small input weight keeping tanh in its linear range up to +16 dBFS)."""
-    with open(path) as f:
-        weights = json.load(f)["state_dict"]
-    state = {k: torch.tensor(v, dtype=torch.float32) for k, v in weights.items()}
-    state["rec.weight_ih_l0"] = state["rec.weight_ih_l0"] / INPUT_SCALE * input_scale
+    state = from_document(path)
+    state["rec.weight_ih_l0"] = state["rec.weight_ih_l0"] * input_scale
     state["lin.weight"] = state["lin.weight"] * output_scale
     state["lin.bias"] = state["lin.bias"] * output_scale
     if dry_gain != 1.0:
-        j = int(torch.argmin(state["lin.weight"][0].abs()))
-        a = 0.0015
-        gates = [j, 40 + j, 80 + j, 120 + j]  # i, f, g, o
-        state["rec.weight_hh_l0"][gates, :] = 0.0
-        state["rec.weight_hh_l0"][:, j] = 0.0
-        state["rec.weight_ih_l0"][gates, 0] = torch.tensor([0.0, 0.0, a, 0.0])
-        state["rec.bias_ih_l0"][gates] = torch.tensor([10.0, -10.0, 0.0, 10.0])
-        state["rec.bias_hh_l0"][gates] = 0.0
-        state["lin.weight"][0, j] = -(1.0 - dry_gain) / (a * INPUT_SCALE)
+        give_unit_to_dry(state, dry_gain)
     return state
+
+
+def freeze_rows(parameter, rows):
+    """Keeps these rows of a parameter as they are: their gradient is dropped before each step."""
+    mask = torch.ones_like(parameter)
+    mask[rows] = 0.0
+    parameter.register_hook(lambda grad: grad * mask)
+
+
+def give_unit_to_dry(state, dry_gain, a=0.0015):
+    """The unit that matters least to the output becomes the dry term's path: forget gate shut, input and
+    output gates open, a small input weight keeping tanh linear up to +16 dBFS, and an output weight that
+    subtracts (1 - dry_gain) of the input the skip connection adds whole."""
+    j = int(torch.argmin(state["lin.weight"][0].abs()))
+    gates = dry_unit_rows(j)
+    state["rec.weight_hh_l0"][gates, :] = 0.0
+    state["rec.weight_hh_l0"][:, j] = 0.0
+    state["rec.weight_ih_l0"][gates, 0] = torch.tensor([0.0, 0.0, a, 0.0])
+    state["rec.bias_ih_l0"][gates] = torch.tensor([10.0, -10.0, 0.0, 10.0])
+    state["rec.bias_hh_l0"][gates] = 0.0
+    state["lin.weight"][0, j] = -(1.0 - dry_gain) / (a * INPUT_SCALE)
+    return j
+
+
+def dry_unit_rows(j):
+    return [j, 40 + j, 80 + j, 120 + j]  # i, f, g, o
 
 
 def even_part(out):
@@ -137,21 +238,41 @@ def even_part(out):
     return 0.5 * (out[:half] + out[half:])
 
 
+# The quiet probe: below its diodes' knee HL2's circuit is linear to better than -80 dB, but a network
+# keeps a square term there (second harmonic near -45 dB at -48 dBFS), which is the distortion a user
+# hears at the bottom of Drive. Each step also runs a few of the batch's segments scaled to a quiet peak,
+# as is and negated, and adds the energy of the response's even part against that of its odd part.
+QUIET_PROBE_SEGMENTS = 8
+
+
+def quiet_probe_loss(model, x, warm, peak_db):
+    peaks = x.abs().amax(dim=(1, 2), keepdim=True).clamp_min(1e-6)
+    xq = x / peaks * 10 ** (peak_db / 20)
+    xq = torch.cat([xq, -xq])
+    with torch.no_grad():
+        _, state = model(xq[:, :warm])
+    out, _ = model(xq[:, warm:], state)
+    half = out.shape[0] // 2
+    even, odd = 0.5 * (out[:half] + out[half:]), 0.5 * (out[:half] - out[half:])
+    even = even - even.mean(dim=1, keepdim=True)  # an offset is no harmonic, and the DC blocker takes it
+    return (even ** 2).mean() / ((odd ** 2).mean() + 1e-12)
+
+
 def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, lr=None, threads=1, warm=None,
-          even_weight=0.0, mirror=False, even_per_segment=False):
+          even_weight=0.0, mirror=False, even_per_segment=False, even_floor=None, dry_path=False,
+          quiet_probe=None, quiet_weight=0.0):
     torch.set_num_threads(threads)
     torch.manual_seed(seed)
     rng = np.random.default_rng(seed)
     rate = voicing()[name]["rate"]
     symmetric = voicing()[name]["family"] in SYMMETRIC_FAMILIES
-    mirrored = symmetric or mirror
+    mirrored = mirror and not symmetric
     s = dict(SETTINGS[rate])
     s["epochs"] = epochs or EPOCHS.get(name, s["epochs"])
     if plain_weight is None:
         plain_weight = PLAIN_ESR_WEIGHT.get(name, 0.0)
     x, y = load_pair(name, "train")
-    y_negated = -y if symmetric else None
-    if mirrored and not symmetric:
+    if mirrored:
         y_negated = np.fromfile(os.path.join(pairs_dir(name), "train_negated_out.f32"), dtype=np.float32)
     xv, yv = load_pair(name, "val")
     seg = s["warm"] + s["chunk"] * s["chunks"]
@@ -162,11 +283,26 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
 
     if lr:
         s["lr"] = lr
-    model = Model()
+    model = OddModel() if symmetric else Model()
+    start = None
     if resume:
-        model.load_state_dict(torch.load(resume))
+        start = from_document(resume) if resume.endswith(".json") else torch.load(resume)
     elif warm:
-        model.load_state_dict(warm_state(*warm))
+        start = warm_state(*warm)
+    if start is not None:
+        model.load_full_state(start) if symmetric else model.load_state_dict(start)
+    elif dry_path and symmetric:
+        model.make_dry_pair(voicing()[name]["dry_gain"])
+        # Adam moves every weight by about the learning rate per step, which would swamp the dry path's
+        # small input weight (0.0015) and swing its large output weight's product: the path stays fixed.
+        for parameter in (model.w_ih, model.w_hh, model.b_ih, model.b_hh):
+            freeze_rows(parameter, [0, OddModel.HALF, 2 * OddModel.HALF, 3 * OddModel.HALF])
+    elif dry_path:
+        state = {k: v.detach().clone() for k, v in model.state_dict().items()}
+        j = give_unit_to_dry(state, voicing()[name]["dry_gain"])
+        model.load_state_dict(state)
+        for parameter in (model.rec.weight_ih_l0, model.rec.weight_hh_l0, model.rec.bias_ih_l0, model.rec.bias_hh_l0):
+            freeze_rows(parameter, dry_unit_rows(j))
     opt = torch.optim.Adam(model.parameters(), lr=s["lr"])
     sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=s["lr"], total_steps=total_steps, pct_start=0.05,
                                                 final_div_factor=300)
@@ -198,9 +334,15 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
                     even_error = even_part(out) - even_part(target)
                     if even_per_segment:  # each segment against its own energy, so quiet ones count
                         energy = (target[:target.shape[0] // 2] ** 2).mean(dim=(1, 2)) + SEGMENT_ENERGY_FLOOR
+                        if even_floor is not None:  # against the circuit's own even part, floored
+                            energy = (even_part(target) ** 2).mean(dim=(1, 2)) + even_floor * energy \
+                                + SEGMENT_ENERGY_FLOOR
                         loss = loss + even_weight * ((even_error ** 2).mean(dim=(1, 2)) / energy).mean()
                     else:
                         loss = loss + even_weight * (even_error ** 2).mean() / ((target ** 2).mean() + 1e-9)
+                if quiet_weight:
+                    probe = xb[:QUIET_PROBE_SEGMENTS, a - s["warm"]:a + s["chunk"]]
+                    loss = loss + quiet_weight * quiet_probe_loss(model, probe, s["warm"], quiet_probe)
                 opt.zero_grad()
                 loss.backward()
                 torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
@@ -214,14 +356,17 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
         print(name, line, flush=True)
         log.write(line + "\n")
         log.flush()
+        # every epoch is kept: the best validation ESR is not always the best at low level
+        torch.save(checkpoint_state(model), os.path.join(out_dir, "%s%s_e%02d.pt" % (name, tag, epoch)))
         if val < best:
             best = val
-            torch.save(model.state_dict(), os.path.join(out_dir, name + tag + ".pt"))
+            torch.save(checkpoint_state(model), os.path.join(out_dir, name + tag + ".pt"))
     minutes = (time.time() - begin) / 60
     summary = {"model": name + tag, "epochs": s["epochs"], "plain_esr_weight": plain_weight, "steps": total_steps, "best_val_esr": best,
                "minutes": round(minutes, 1), "threads": threads, "resumed_from": resume,
                "warm_start": warm and list(warm), "even_weight": even_weight, "mirrored": mirrored,
-               "even_per_segment": even_per_segment}
+               "even_per_segment": even_per_segment, "even_floor": even_floor, "seed": seed,
+               "dry_path": dry_path, "quiet_probe": quiet_probe, "quiet_weight": quiet_weight}
     with open(os.path.join(out_dir, name + tag + ".json"), "w") as f:
         json.dump(summary, f)
     print(summary, flush=True)
@@ -233,9 +378,11 @@ if __name__ == "__main__":
     parser.add_argument("--epochs", type=int)
     parser.add_argument("--plain-weight", type=float)
     parser.add_argument("--tag", default="", help="suffix for the checkpoint and log names")
-    parser.add_argument("--resume", help="checkpoint to continue from (fresh optimiser and schedule)")
+    parser.add_argument("--resume", help="checkpoint, or shipped document (.json), to continue from (fresh "
+                        "optimiser and schedule)")
     parser.add_argument("--lr", type=float, help="peak learning rate")
     parser.add_argument("--threads", type=int, default=1)
+    parser.add_argument("--seed", type=int, default=720)
     parser.add_argument("--warm-start", help="shipped document to start from (see the top of this file)")
     parser.add_argument("--warm-input-scale", type=float, default=1.0)
     parser.add_argument("--warm-output-scale", type=float, default=1.0)
@@ -244,10 +391,21 @@ if __name__ == "__main__":
     parser.add_argument("--mirror", action="store_true", help="mirror the batches of an asymmetric circuit")
     parser.add_argument("--even-per-segment", action="store_true",
                         help="weigh the even part's error per segment, against each segment's own energy")
+    parser.add_argument("--quiet-probe", type=float, default=-46.0, help="the quiet probe's peak, dBFS")
+    parser.add_argument("--quiet-weight", type=float, default=0.0, help="the quiet probe's weight in the loss")
+    # A fresh network at 176.4 kHz otherwise spends many epochs finding that linear path (val ESR 18 %
+    # after 8 epochs of HL1_ultra, against 2.4 % after 2 with it).
+    parser.add_argument("--dry-path", action="store_true",
+                        help="a fresh network starts with one unit (OddModel: one pair) carrying the dry term, kept fixed")
+    parser.add_argument("--even-floor", type=float,
+                        help="with --even-per-segment: weigh the even part's error against the circuit's own even "
+                        "part plus this fraction of the segment's energy, so that at low level, where the "
+                        "circuit makes almost none, the network's even part is what counts")
     args = parser.parse_args()
     warm = None
     if args.warm_start:
         warm = (args.warm_start, args.warm_input_scale, args.warm_output_scale, voicing()[args.name]["dry_gain"])
-    train(args.name, args.epochs, plain_weight=args.plain_weight, tag=args.tag, resume=args.resume, lr=args.lr,
+    train(args.name, args.epochs, seed=args.seed, plain_weight=args.plain_weight, tag=args.tag, resume=args.resume, lr=args.lr,
           threads=args.threads, warm=warm, even_weight=args.even_weight, mirror=args.mirror,
-          even_per_segment=args.even_per_segment)
+          even_per_segment=args.even_per_segment, even_floor=args.even_floor, dry_path=args.dry_path,
+          quiet_probe=args.quiet_probe, quiet_weight=args.quiet_weight)
