@@ -14,9 +14,11 @@ struct Shipped
     double inputOffsetDb;   // the mode's extra input gain
     double outputOffsetDb;  // the mode's output gain at Output 0
     const char* sibling;    // the same circuit in the other mode of its family
-    // Distortion the network adds of its own at low drive, allowed on top of the clean-end and sibling
-    // bounds. HL2_ultra keeps a square term from the network its training started from: 1.3 % THD at
-    // Drive -36 where its circuit has 0.01 % and the aim is below 1 %.
+    // HL2_ultra keeps a square term below its circuit's knee. evenHarmonicsFromDb: the quietest held
+    // sine (peak at the network, dBFS) from which its even harmonics follow the circuit's (at -36 dBFS
+    // its second harmonic is near -37 dB where the circuit's is -67 dB). ownThdPercent: distortion of
+    // its own allowed on top of the sibling bound (Drive -24: 2.7 % THD against HL2's 0.85 %).
+    double evenHarmonicsFromDb;
     double ownThdPercent;
 
     double unityGainDb() const { return -(inputOffsetDb + outputOffsetDb); }
@@ -28,10 +30,10 @@ inline void PrintTo (const Shipped& shipped, std::ostream* os)
 }
 
 inline const Shipped shippedModels[] = {
-    { "HL1", false, false, 44100, 0.0, -9.5, "HL1_ultra", 0.0 },
-    { "HL2", true, false, 44100, 0.0, -16.0, "HL2_ultra", 0.0 },
-    { "HL1_ultra", false, true, 176400, 2.0, -3.2, "HL1", 0.0 },
-    { "HL2_ultra", true, true, 176400, 4.0, -6.5, "HL2", 1.0 },
+    { "HL1", false, false, 44100, 0.0, -9.5, "HL1_ultra", -36.0, 0.0 },
+    { "HL2", true, false, 44100, 0.0, -16.0, "HL2_ultra", -36.0, 0.0 },
+    { "HL1_ultra", false, true, 176400, 2.0, -3.2, "HL1", -36.0, 0.0 },
+    { "HL2_ultra", true, true, 176400, 4.0, -6.5, "HL2", -24.0, 0.5 },
 };
 
 // The linked Drive settings the level and distortion checks walk through, in 6 dB steps.

@@ -1,12 +1,15 @@
 // The four shipped networks, run through RT_LSTM: against their reference circuits on a held-out excerpt
 // (a guitar passage swept from -36 to 0 dBFS), silence and +12 dBFS input, and the voicing the processor's
 // gain table relies on: unity small-signal gain on the linked knobs, a clean bottom of Drive, distortion
-// that grows with Drive, Boost harder than normal, and each Ultra network voiced like its sibling.
+// that grows with Drive, Boost harder than normal, each Ultra network voiced like its sibling, and even
+// harmonics like its circuit's.
 
 #include "RT_LSTM.h"
 #include "ShippedModels.h"
+#include "VoicedCircuit.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -64,34 +67,57 @@ struct Tone
 {
     double gainDb; // fundamental out over in
     double thdPercent; // harmonics below 20 kHz against the fundamental
+    double evenDb; // the even ones alone, in dB against the fundamental
 };
 
-// A held sine through the network; measured over the last second, a whole number of cycles for the
-// frequencies used here at both rates, so each harmonic sits on its own DFT bin.
-Tone tone (RT_LSTM& net, int rate, double freq, double peakDb)
+std::vector<float> heldSine (int rate, double freq, double peakDb)
 {
-    const double peak = std::pow (10.0, peakDb / 20.0);
     std::vector<float> x (static_cast<size_t> (rate * 3 / 2));
     for (size_t i = 0; i < x.size(); ++i)
-        x[i] = static_cast<float> (peak * std::sin (2.0 * pi * freq * static_cast<double> (i) / rate));
-    const std::vector<float> y = run (net, x);
-    const size_t start = y.size() - static_cast<size_t> (rate);
+        x[i] = static_cast<float> (std::pow (10.0, peakDb / 20.0) * std::sin (2.0 * pi * freq * static_cast<double> (i) / rate));
+    return x;
+}
 
+// A held sine's response, measured over the last second: a whole number of cycles for the frequencies
+// used here at both rates, so each harmonic sits on its own DFT bin.
+template <typename Sample>
+Tone measure (const std::vector<Sample>& y, int rate, double freq, double peakDb)
+{
+    const size_t start = y.size() - static_cast<size_t> (rate);
     auto amplitude = [&] (double f) {
         double re = 0.0, im = 0.0;
         for (size_t i = start; i < y.size(); ++i)
         {
             const double phase = 2.0 * pi * f * static_cast<double> (i - start) / rate;
-            re += y[i] * std::cos (phase);
-            im += y[i] * std::sin (phase);
+            re += static_cast<double> (y[i]) * std::cos (phase);
+            im += static_cast<double> (y[i]) * std::sin (phase);
         }
         return 2.0 * std::hypot (re, im) / rate;
     };
     const double fundamental = amplitude (freq);
-    double harmonics = 0.0;
+    double harmonics = 0.0, even = 0.0;
     for (int k = 2; k * freq < 20000.0; ++k)
-        harmonics += std::pow (amplitude (k * freq), 2.0);
-    return { 20.0 * std::log10 (fundamental / peak), 100.0 * std::sqrt (harmonics) / fundamental };
+    {
+        const double power = std::pow (amplitude (k * freq), 2.0);
+        harmonics += power;
+        even += k % 2 == 0 ? power : 0.0;
+    }
+    return { 20.0 * std::log10 (fundamental / std::pow (10.0, peakDb / 20.0)), 100.0 * std::sqrt (harmonics) / fundamental,
+             10.0 * std::log10 (even / (fundamental * fundamental) + 1e-30) };
+}
+
+Tone tone (RT_LSTM& net, int rate, double freq, double peakDb)
+{
+    return measure (run (net, heldSine (rate, freq, peakDb)), rate, freq, peakDb);
+}
+
+// The circuit a network was trained on, voiced as the model tools voice it.
+VoicedCircuit circuitOf (const Shipped& model)
+{
+    std::ifstream file (HLD_VOICING_FILE);
+    const auto v = nlohmann::json::parse (file).at (model.name);
+    return VoicedCircuit ({ v.at ("family").get<std::string>(), v.at ("rate").get<double>(), v.at ("input_scale").get<double>(),
+                            v.at ("wet_gain").get<double>(), v.at ("dry_gain").get<double>() });
 }
 
 // The -12 dBFS test tone at each linked Drive setting, as the network sees it (drive plus the mode's
@@ -178,7 +204,7 @@ TEST_P (ShippedModel, SmallSignalGainGivesUnityOnTheLinkedKnobs)
 
 TEST_P (ShippedModel, IsCleanAtTheBottomOfDrive)
 {
-    EXPECT_LT (driveTable (GetParam()).front().thdPercent, 1.0 + GetParam().ownThdPercent);
+    EXPECT_LT (driveTable (GetParam()).front().thdPercent, 1.0);
 }
 
 TEST_P (ShippedModel, DistortionGrowsWithDriveAndIsStrongAtTheTop)
@@ -206,6 +232,24 @@ TEST_P (ShippedModel, UltraAndNormalOfOneFamilySoundAlike)
         EXPECT_NEAR (own[i].thdPercent, other[i].thdPercent,
                      std::fmax (1.5, 0.25 * other[i].thdPercent) + GetParam().ownThdPercent + sibling.ownThdPercent)
             << "Drive " << linkedDrives[i];
+    }
+}
+
+// HL1's circuit is symmetric and makes none; HL2's makes some once its diodes conduct. Where the circuit
+// makes less than -60 dB the network may too, however far below.
+TEST_P (ShippedModel, EvenHarmonicsFollowItsCircuit)
+{
+    const VoicedCircuit circuit = circuitOf (GetParam());
+    const int rate = GetParam().rate;
+    for (double peakDb : { -36.0, -24.0, -12.0, -6.0, 0.0, 6.0 })
+    {
+        if (peakDb < GetParam().evenHarmonicsFromDb)
+            continue;
+        const std::vector<float> x = heldSine (rate, testToneHz, peakDb);
+        const double network = measure (run (*net, x), rate, testToneHz, peakDb).evenDb;
+        const double reference = measure (circuit.render (std::vector<double> (x.begin(), x.end())), rate, testToneHz, peakDb).evenDb;
+        EXPECT_TRUE (std::fabs (network - reference) <= 6.0 || (reference < -60.0 && network < -60.0))
+            << peakDb << " dBFS: network " << network << " dB, circuit " << reference << " dB";
     }
 }
 
