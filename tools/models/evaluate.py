@@ -2,10 +2,12 @@
 sustained grid (overall and the worst tone), and even harmonics of held sines, network against circuit.
 
     /usr/bin/python3 evaluate.py [--docs] [HL1 ...]
+    /usr/bin/python3 evaluate.py HL2 --scan work/checkpoints/HL2_m1_e*.pt
 
 Without --docs it reads the best checkpoints (work/checkpoints/<name>.pt, or <name><tag>.pt with --tag)
 with the exporter's silence trim applied; with --docs the shipped documents in resources/models, loaded
-back into the PyTorch model.
+back into the PyTorch model. --scan prints, for each checkpoint given, only the even harmonics and at how
+many levels they stray more than 6 dB from the circuit's (where the circuit makes more than -60 dB).
 """
 
 import argparse
@@ -94,13 +96,37 @@ def evaluate(name, state):
         print("    %+5.0f: even %7.1f / %7.1f   odd %7.1f / %7.1f" % (peak, ne, ce, no, co), flush=True)
 
 
+def held_sines(rate):
+    t = np.arange(rate) / rate
+    return [(10 ** (peak / 20) * np.sin(2 * np.pi * HARMONIC_FREQ * t)).astype(np.float32) for peak in HARMONIC_PEAKS]
+
+
+def scan(name, paths):
+    v = voicing()[name]
+    rate = v["rate"]
+    sines = held_sines(rate)
+    circuit = [even_odd_db(render_circuit(v, x), rate, HARMONIC_FREQ)[0] for x in sines]
+    print("%-24s" % "circuit", " ".join("%6.1f" % c for c in circuit))
+    for path in paths:
+        model = Model()
+        model.load_state_dict(torch.load(path))
+        model.eval()
+        net = [even_odd_db(run(model, x), rate, HARMONIC_FREQ)[0] for x in sines]
+        off = sum(1 for n, c in zip(net, circuit) if abs(n - c) > 6 and not (c < -60 and n < -60))
+        print("%-24s" % os.path.basename(path), " ".join("%6.1f" % n for n in net), " off at", off, flush=True)
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("names", nargs="*")
     parser.add_argument("--docs", action="store_true")
     parser.add_argument("--tag", default="")
+    parser.add_argument("--scan", nargs="+", metavar="CHECKPOINT")
     args = parser.parse_args()
     torch.set_num_threads(1)
+    if args.scan:
+        scan(args.names[0], args.scan)
+        raise SystemExit
     for name in args.names or NAMES:
         if args.docs:
             state = from_document(os.path.join(MODELS_OUT, name + ".json"))
