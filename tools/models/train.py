@@ -393,8 +393,8 @@ if __name__ == "__main__":
                         help="weigh the even part's error per segment, against each segment's own energy")
     parser.add_argument("--quiet-probe", type=float, default=-46.0, help="the quiet probe's peak, dBFS")
     parser.add_argument("--quiet-weight", type=float, default=0.0, help="the quiet probe's weight in the loss")
-    # A fresh network at 176.4 kHz otherwise spends many epochs finding that linear path (val ESR 18 %
-    # after 8 epochs of HL1_ultra, against 2.4 % after 2 with it).
+    # A fresh network at 176.4 kHz otherwise spends many epochs finding that linear path (HL1_ultra's
+    # validation ESR: 18 % after 8 epochs without it, 0.57 % after 2 with it).
     parser.add_argument("--dry-path", action="store_true",
                         help="a fresh network starts with one unit (OddModel: one pair) carrying the dry term, kept fixed")
     parser.add_argument("--even-floor", type=float,
