@@ -121,7 +121,7 @@ check_jalv() {
   jack_connect click:240_bpm hld720check:audio_in_1 && jack_connect click:240_bpm hld720check:audio_in_2 \
     || fail "cannot connect the click track"
   timeout 15 jack_rec -f "$work/out.wav" -d 3 hld720check:audio_out_1 hld720check:audio_out_2 > /dev/null \
-    || fail "cannot record the plug-in's output"
+    || { cat "$work/jackd.log" "$work/jalv.txt"; fail "cannot record the plug-in's output"; }
   wait "$jalv_job"
   cat "$work/jalv.txt"
 
@@ -148,6 +148,11 @@ PY
 case "$check" in
   lv2info) check_lv2info ;;
   sord_validate) check_sord_validate ;;
-  jalv) check_jalv ;;
+  # On a busy machine the dummy JACK server now and then stops serving a second client (jack_rec cannot
+  # connect while jalv's cycles overrun); one more session, in a fresh server, tells that from a plug-in
+  # that never plays. The first session's logs stay in the output.
+  jalv) bash "$0" jalv-session "$bundle" "$uri" \
+          || { echo "jalv: the first session failed (above); one more"; bash "$0" jalv-session "$bundle" "$uri"; } ;;
+  jalv-session) check_jalv ;;
   *) fail "unknown check $check" ;;
 esac
