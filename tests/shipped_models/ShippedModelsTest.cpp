@@ -72,9 +72,10 @@ struct Tone
 
 std::vector<float> heldSine (int rate, double freq, double peakDb)
 {
+    const double peak = std::pow (10.0, peakDb / 20.0);
     std::vector<float> x (static_cast<size_t> (rate * 3 / 2));
     for (size_t i = 0; i < x.size(); ++i)
-        x[i] = static_cast<float> (std::pow (10.0, peakDb / 20.0) * std::sin (2.0 * pi * freq * static_cast<double> (i) / rate));
+        x[i] = static_cast<float> (peak * std::sin (2.0 * pi * freq * static_cast<double> (i) / rate));
     return x;
 }
 

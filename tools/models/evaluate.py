@@ -84,10 +84,8 @@ def evaluate(name, state):
             worst, where = e, label
     print("%-10s test ESR %.3f %%  sustained ESR %.3f %%  worst tone %.2f %% (%+.0f dBFS, %s)"
           % (name, 100 * test, 100 * overall, 100 * worst, where[0], where[1]), flush=True)
-    t = np.arange(rate) / rate
     rows = []
-    for peak in HARMONIC_PEAKS:
-        sine = (10 ** (peak / 20) * np.sin(2 * np.pi * HARMONIC_FREQ * t)).astype(np.float32)
+    for peak, sine in zip(HARMONIC_PEAKS, held_sines(rate)):
         ref = render_circuit(v, sine).astype(np.float64)
         net = run(model, sine)
         rows.append((peak, even_odd_db(net, rate, HARMONIC_FREQ), even_odd_db(ref, rate, HARMONIC_FREQ)))
