@@ -201,7 +201,9 @@ def warm_state(path, input_scale, output_scale, dry_gain):
     state["lin.weight"] = state["lin.weight"] * output_scale
     state["lin.bias"] = state["lin.bias"] * output_scale
     if dry_gain != 1.0:
-        give_unit_to_dry(state, dry_gain)
+        # a network that already has a dry unit keeps it for the new dry gain; a second one would
+        # subtract its share again
+        give_unit_to_dry(state, dry_gain, find_dry_unit(state))
     return state
 
 
@@ -212,11 +214,12 @@ def freeze_rows(parameter, rows):
     parameter.register_hook(lambda grad: grad * mask)
 
 
-def give_unit_to_dry(state, dry_gain, a=0.0015):
-    """The unit that matters least to the output becomes the dry term's path: forget gate shut, input and
-    output gates open, a small input weight keeping tanh linear up to +16 dBFS, and an output weight that
-    subtracts (1 - dry_gain) of the input the skip connection adds whole."""
-    j = int(torch.argmin(state["lin.weight"][0].abs()))
+def give_unit_to_dry(state, dry_gain, j=None, a=0.0015):
+    """Unit j (by default the one that matters least to the output) becomes the dry term's path: forget
+    gate shut, input and output gates open, a small input weight keeping tanh linear up to +16 dBFS, and an
+    output weight that subtracts (1 - dry_gain) of the input the skip connection adds whole."""
+    if j is None:
+        j = int(torch.argmin(state["lin.weight"][0].abs()))
     gates = dry_unit_rows(j)
     state["rec.weight_hh_l0"][gates, :] = 0.0
     state["rec.weight_hh_l0"][:, j] = 0.0
@@ -229,6 +232,23 @@ def give_unit_to_dry(state, dry_gain, a=0.0015):
 
 def dry_unit_rows(j):
     return [j, 40 + j, 80 + j, 120 + j]  # i, f, g, o
+
+
+def find_dry_unit(state):
+    """The unit a dry path was given to (forget gate shut, input and output gates open), or None."""
+    bias = state["rec.bias_ih_l0"] + state["rec.bias_hh_l0"]
+    for j in range(40):
+        i, f, _, o = bias[dry_unit_rows(j)]
+        if f < -9.0 and i > 9.0 and o > 9.0:
+            return j
+    return None
+
+
+def keep_dry_unit_fixed(model, j):
+    # Adam moves every weight by about the learning rate per step, which would swamp the dry path's
+    # small input weight (0.0015) and swing its large output weight's product: the path stays fixed.
+    for parameter in (model.rec.weight_ih_l0, model.rec.weight_hh_l0, model.rec.bias_ih_l0, model.rec.bias_hh_l0):
+        freeze_rows(parameter, dry_unit_rows(j))
 
 
 def even_part(out):
@@ -291,18 +311,21 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
         start = warm_state(*warm)
     if start is not None:
         model.load_full_state(start) if symmetric else model.load_state_dict(start)
+        if dry_path and not symmetric:
+            j = find_dry_unit(start)
+            if j is None:
+                raise SystemExit("--dry-path: the starting network has no dry unit")
+            keep_dry_unit_fixed(model, j)
     elif dry_path and symmetric:
         model.make_dry_pair(voicing()[name]["dry_gain"])
-        # Adam moves every weight by about the learning rate per step, which would swamp the dry path's
-        # small input weight (0.0015) and swing its large output weight's product: the path stays fixed.
+        # as keep_dry_unit_fixed, for the pair
         for parameter in (model.w_ih, model.w_hh, model.b_ih, model.b_hh):
             freeze_rows(parameter, [0, OddModel.HALF, 2 * OddModel.HALF, 3 * OddModel.HALF])
     elif dry_path:
         state = {k: v.detach().clone() for k, v in model.state_dict().items()}
         j = give_unit_to_dry(state, voicing()[name]["dry_gain"])
         model.load_state_dict(state)
-        for parameter in (model.rec.weight_ih_l0, model.rec.weight_hh_l0, model.rec.bias_ih_l0, model.rec.bias_hh_l0):
-            freeze_rows(parameter, dry_unit_rows(j))
+        keep_dry_unit_fixed(model, j)
     opt = torch.optim.Adam(model.parameters(), lr=s["lr"])
     sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=s["lr"], total_steps=total_steps, pct_start=0.05,
                                                 final_div_factor=300)
