@@ -14,12 +14,6 @@ struct Shipped
     double inputOffsetDb;   // the mode's extra input gain
     double outputOffsetDb;  // the mode's output gain at Output 0
     const char* sibling;    // the same circuit in the other mode of its family
-    // HL2_ultra keeps a square term below its circuit's knee. evenHarmonicsFromDb: the quietest held
-    // sine (peak at the network, dBFS) from which its even harmonics follow the circuit's (at -36 dBFS
-    // its second harmonic is near -37 dB where the circuit's is -67 dB). ownThdPercent: distortion of
-    // its own allowed on top of the sibling bound (Drive -24: 2.7 % THD against HL2's 0.85 %).
-    double evenHarmonicsFromDb;
-    double ownThdPercent;
 
     double unityGainDb() const { return -(inputOffsetDb + outputOffsetDb); }
 };
@@ -30,10 +24,10 @@ inline void PrintTo (const Shipped& shipped, std::ostream* os)
 }
 
 inline const Shipped shippedModels[] = {
-    { "HL1", false, false, 44100, 0.0, -9.5, "HL1_ultra", -36.0, 0.0 },
-    { "HL2", true, false, 44100, 0.0, -16.0, "HL2_ultra", -36.0, 0.0 },
-    { "HL1_ultra", false, true, 176400, 2.0, -3.2, "HL1", -36.0, 0.0 },
-    { "HL2_ultra", true, true, 176400, 4.0, -6.5, "HL2", -24.0, 0.5 },
+    { "HL1", false, false, 44100, 0.0, -9.5, "HL1_ultra" },
+    { "HL2", true, false, 44100, 0.0, -16.0, "HL2_ultra" },
+    { "HL1_ultra", false, true, 176400, 2.0, -3.2, "HL1" },
+    { "HL2_ultra", true, true, 176400, 4.0, -6.5, "HL2" },
 };
 
 // The linked Drive settings the level and distortion checks walk through, in 6 dB steps.

@@ -231,7 +231,7 @@ TEST_P (ShippedModel, UltraAndNormalOfOneFamilySoundAlike)
         // Each network's THD strays from its circuit's by up to a point or so, the two siblings' perhaps
         // in opposite directions; the circuits themselves are identical here.
         EXPECT_NEAR (own[i].thdPercent, other[i].thdPercent,
-                     std::fmax (1.5, 0.25 * other[i].thdPercent) + GetParam().ownThdPercent + sibling.ownThdPercent)
+                     std::fmax (1.5, 0.25 * other[i].thdPercent))
             << "Drive " << linkedDrives[i];
     }
 }
@@ -244,8 +244,6 @@ TEST_P (ShippedModel, EvenHarmonicsFollowItsCircuit)
     const int rate = GetParam().rate;
     for (double peakDb : { -36.0, -24.0, -12.0, -6.0, 0.0, 6.0 })
     {
-        if (peakDb < GetParam().evenHarmonicsFromDb)
-            continue;
         const std::vector<float> x = heldSine (rate, testToneHz, peakDb);
         const double network = measure (run (*net, x), rate, testToneHz, peakDb).evenDb;
         const double reference = measure (circuit.render (std::vector<double> (x.begin(), x.end())), rate, testToneHz, peakDb).evenDb;
