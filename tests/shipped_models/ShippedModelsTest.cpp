@@ -236,6 +236,28 @@ TEST_P (ShippedModel, UltraAndNormalOfOneFamilySoundAlike)
     }
 }
 
+// A network can learn a latch: a unit that a loud passage flips and that stays flipped, so the same quiet
+// tone then distorts twice as much as before it (seen once: 5.8 % THD fresh, 11.4 % after a loud note). The
+// circuit has no such memory.
+TEST_P (ShippedModel, ForgetsALoudPassage)
+{
+    if (GetParam().latchesAfterLoudPassage)
+        GTEST_SKIP() << GetParam().name << " is known to latch";
+    const int rate = GetParam().rate;
+    std::vector<float> loud = heldSine (rate, testToneHz, -6.0);
+    loud.resize (static_cast<size_t> (rate / 2)); // half a second: whole cycles, so the held tone follows on
+    const auto& fresh = driveTable (GetParam());
+    for (size_t i = 0; i < fresh.size(); ++i)
+    {
+        const double peakDb = testTonePeakDb + linkedDrives[i] + GetParam().inputOffsetDb;
+        std::vector<float> x (loud);
+        const std::vector<float> held = heldSine (rate, testToneHz, peakDb);
+        x.insert (x.end(), held.begin(), held.end());
+        const double after = measure (run (*net, x), rate, testToneHz, peakDb).thdPercent;
+        EXPECT_NEAR (after, fresh[i].thdPercent, std::fmax (0.05, 0.1 * fresh[i].thdPercent)) << "Drive " << linkedDrives[i];
+    }
+}
+
 // HL1's circuit is symmetric and makes none; HL2's makes some once its diodes conduct. Where the circuit
 // makes less than -60 dB the network may too, however far below.
 TEST_P (ShippedModel, EvenHarmonicsFollowItsCircuit)
