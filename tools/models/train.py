@@ -84,18 +84,20 @@ class OddModel(torch.nn.Module):
         self.b_ih, self.b_hh = uniform(4 * h), uniform(4 * h)
         self.lin_w = uniform(1, h)
 
-    def make_dry_pair(self, dry_gain, a=0.0015):
+    def make_dry_pair(self, dry_gain):
         """Gives pair 0 over to the dry term, as give_unit_to_dry does for one unit: both units then carry
-        tanh(a * INPUT_SCALE * x) through open gates, and the output weighs them to subtract (1 - dry) x."""
+        tanh(a * INPUT_SCALE * x) through open gates, and the output weighs them to subtract (1 - dry) x.
+        Returns the pair's rows."""
         h = self.HALF
-        gates = [0, h, 2 * h, 3 * h]  # i, f, g, o of unit 0
+        gates = dry_unit_rows(0, h)
         with torch.no_grad():
             self.w_hh[gates, :] = 0.0
             self.w_hh[:, [0, h]] = 0.0
-            self.w_ih[gates, 0] = torch.tensor([0.0, 0.0, a, 0.0])
-            self.b_ih[gates] = torch.tensor([10.0, -10.0, 0.0, 10.0])
+            self.w_ih[gates, 0] = torch.tensor([0.0, 0.0, DRY_INPUT_WEIGHT, 0.0])
+            self.b_ih[gates] = torch.tensor(DRY_GATE_BIASES)
             self.b_hh[gates] = 0.0
-            self.lin_w[0, 0] = -(1.0 - dry_gain) / (2 * a * INPUT_SCALE)
+            self.lin_w[0, 0] = -(1.0 - dry_gain) / (2 * DRY_INPUT_WEIGHT * INPUT_SCALE)
+        return gates
 
     def full_state(self):
         h = self.HALF
@@ -193,9 +195,8 @@ def from_document(path):
 
 def warm_state(path, input_scale, output_scale, dry_gain):
     """A shipped document as a state dict in training units, rescaled to a new voicing. The skip
-    connection always adds the whole input; for a dry gain below 1 the unit that matters least to the
-    output is turned into a near-linear path that subtracts the rest (forget gate shut, input and output
-    gates open, a small input weight keeping tanh in its linear range up to +16 dBFS)."""
+    connection always adds the whole input; for a dry gain below 1 one unit subtracts the rest (see
+    give_unit_to_dry): the document's own dry unit if it has one, else the one that matters least."""
     state = from_document(path)
     state["rec.weight_ih_l0"] = state["rec.weight_ih_l0"] * input_scale
     state["lin.weight"] = state["lin.weight"] * output_scale
@@ -214,7 +215,13 @@ def freeze_rows(parameter, rows):
     parameter.register_hook(lambda grad: grad * mask)
 
 
-def give_unit_to_dry(state, dry_gain, j=None, a=0.0015):
+# The dry path's unit: a small input weight keeps its tanh linear up to +16 dBFS; the gate biases (i, f, g,
+# o) hold the input and output gates open and the forget gate shut.
+DRY_INPUT_WEIGHT = 0.0015
+DRY_GATE_BIASES = [10.0, -10.0, 0.0, 10.0]
+
+
+def give_unit_to_dry(state, dry_gain, j=None):
     """Unit j (by default the one that matters least to the output) becomes the dry term's path: forget
     gate shut, input and output gates open, a small input weight keeping tanh linear up to +16 dBFS, and an
     output weight that subtracts (1 - dry_gain) of the input the skip connection adds whole."""
@@ -223,15 +230,15 @@ def give_unit_to_dry(state, dry_gain, j=None, a=0.0015):
     gates = dry_unit_rows(j)
     state["rec.weight_hh_l0"][gates, :] = 0.0
     state["rec.weight_hh_l0"][:, j] = 0.0
-    state["rec.weight_ih_l0"][gates, 0] = torch.tensor([0.0, 0.0, a, 0.0])
-    state["rec.bias_ih_l0"][gates] = torch.tensor([10.0, -10.0, 0.0, 10.0])
+    state["rec.weight_ih_l0"][gates, 0] = torch.tensor([0.0, 0.0, DRY_INPUT_WEIGHT, 0.0])
+    state["rec.bias_ih_l0"][gates] = torch.tensor(DRY_GATE_BIASES)
     state["rec.bias_hh_l0"][gates] = 0.0
-    state["lin.weight"][0, j] = -(1.0 - dry_gain) / (a * INPUT_SCALE)
+    state["lin.weight"][0, j] = -(1.0 - dry_gain) / (DRY_INPUT_WEIGHT * INPUT_SCALE)
     return j
 
 
-def dry_unit_rows(j):
-    return [j, 40 + j, 80 + j, 120 + j]  # i, f, g, o
+def dry_unit_rows(j, units=40):
+    return [j, units + j, 2 * units + j, 3 * units + j]  # i, f, g, o
 
 
 def find_dry_unit(state):
@@ -244,11 +251,13 @@ def find_dry_unit(state):
     return None
 
 
-def keep_dry_unit_fixed(model, j):
+def keep_dry_unit_fixed(model, rows):
     # Adam moves every weight by about the learning rate per step, which would swamp the dry path's
-    # small input weight (0.0015) and swing its large output weight's product: the path stays fixed.
-    for parameter in (model.rec.weight_ih_l0, model.rec.weight_hh_l0, model.rec.bias_ih_l0, model.rec.bias_hh_l0):
-        freeze_rows(parameter, dry_unit_rows(j))
+    # small input weight and swing its large output weight's product: the path stays fixed.
+    parameters = (model.w_ih, model.w_hh, model.b_ih, model.b_hh) if isinstance(model, OddModel) else \
+        (model.rec.weight_ih_l0, model.rec.weight_hh_l0, model.rec.bias_ih_l0, model.rec.bias_hh_l0)
+    for parameter in parameters:
+        freeze_rows(parameter, rows)
 
 
 def even_part(out):
@@ -315,17 +324,14 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
             j = find_dry_unit(start)
             if j is None:
                 raise SystemExit("--dry-path: the starting network has no dry unit")
-            keep_dry_unit_fixed(model, j)
+            keep_dry_unit_fixed(model, dry_unit_rows(j))
     elif dry_path and symmetric:
-        model.make_dry_pair(voicing()[name]["dry_gain"])
-        # as keep_dry_unit_fixed, for the pair
-        for parameter in (model.w_ih, model.w_hh, model.b_ih, model.b_hh):
-            freeze_rows(parameter, [0, OddModel.HALF, 2 * OddModel.HALF, 3 * OddModel.HALF])
+        keep_dry_unit_fixed(model, model.make_dry_pair(voicing()[name]["dry_gain"]))
     elif dry_path:
         state = {k: v.detach().clone() for k, v in model.state_dict().items()}
         j = give_unit_to_dry(state, voicing()[name]["dry_gain"])
         model.load_state_dict(state)
-        keep_dry_unit_fixed(model, j)
+        keep_dry_unit_fixed(model, dry_unit_rows(j))
     opt = torch.optim.Adam(model.parameters(), lr=s["lr"])
     sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=s["lr"], total_steps=total_steps, pct_start=0.05,
                                                 final_div_factor=300)
