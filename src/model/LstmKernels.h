@@ -2,6 +2,19 @@
 
 #include "LSTMNetwork.h"
 
+// The constants of the network's exponential, sigmoid and hyperbolic tangent. Each decimal converts to
+// exactly one float; a change of one bit changes every result the kernels give.
+namespace lstm_activation
+{
+constexpr float log2e = 1.442695f;
+constexpr float ln2HighNegated = -0.693359375f; // few mantissa bits, so m * it is exact
+constexpr float ln2Low = 0.00021219444f;
+constexpr float expPolynomial[] = { 0.0013997796f, 0.008395563f, 0.0416654f, 0.16666277f, 0.5f }; // highest power first
+constexpr float expRange = 88.37626f; // beyond it the sigmoid is exactly 0 or 1
+constexpr float tanhPolynomialBound = 0.625f;
+constexpr float tanhPolynomial[] = { -0.0057049887f, 0.020639088f, -0.053739715f, 0.13331442f, -0.3333328f }; // highest first
+} // namespace lstm_activation
+
 // Where the two-input form's conditioning value starts and how it moves across one block.
 struct ConditioningRamp
 {

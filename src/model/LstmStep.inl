@@ -36,14 +36,15 @@ struct Step
     template <bool Negated>
     static T expApprox (T x)
     {
-        const auto mInt = V::roundToInt (V::mul (x, V::set (Negated ? -1.442695f : 1.442695f)));
+        using namespace lstm_activation;
+        const auto mInt = V::roundToInt (V::mul (x, V::set (Negated ? -log2e : log2e)));
         const T m = V::toFloat (mInt);
-        const T high = V::mul (m, V::set (-0.693359375f));
-        const T r = V::add (Negated ? V::sub (high, x) : V::add (high, x), V::mul (m, V::set (0.00021219444f)));
-        T s = V::add (V::mul (V::set (0.0013997796f), r), V::set (0.008395563f));
-        s = V::add (V::mul (s, r), V::set (0.0416654f));
-        s = V::add (V::mul (s, r), V::set (0.16666277f));
-        s = V::add (V::mul (s, r), V::set (0.5f));
+        const T high = V::mul (m, V::set (ln2HighNegated));
+        const T r = V::add (Negated ? V::sub (high, x) : V::add (high, x), V::mul (m, V::set (ln2Low)));
+        T s = V::add (V::mul (V::set (expPolynomial[0]), r), V::set (expPolynomial[1]));
+        s = V::add (V::mul (s, r), V::set (expPolynomial[2]));
+        s = V::add (V::mul (s, r), V::set (expPolynomial[3]));
+        s = V::add (V::mul (s, r), V::set (expPolynomial[4]));
         const T q = V::add (V::add (V::mul (V::mul (r, r), s), r), V::set (1.0f));
         return V::scaleByPowerOfTwo (q, m, mInt);
     }
@@ -55,7 +56,7 @@ struct Step
     // assist each without flush-to-zero. A NaN passes both and stays NaN.
     static T sigmoid (T z)
     {
-        const auto low = V::lessOrEqual (z, V::set (-88.37626f));
+        const auto low = V::lessOrEqual (z, V::set (-lstm_activation::expRange));
         const T clamped = V::atMost (V::set (20.0f), V::zeroWhere (low, z));
         const T one = V::set (1.0f);
         return V::zeroWhere (low, V::div (one, V::add (expApprox<true> (clamped), one)));
@@ -64,11 +65,12 @@ struct Step
     // tanh(a) for 0 <= a < 0.625: the odd polynomial.
     static T tanhSmall (T a)
     {
+        using lstm_activation::tanhPolynomial;
         const T w = V::mul (a, a);
-        T p = V::add (V::mul (V::set (-0.0057049887f), w), V::set (0.020639088f));
-        p = V::add (V::mul (p, w), V::set (-0.053739715f));
-        p = V::add (V::mul (p, w), V::set (0.13331442f));
-        p = V::add (V::mul (p, w), V::set (-0.3333328f));
+        T p = V::add (V::mul (V::set (tanhPolynomial[0]), w), V::set (tanhPolynomial[1]));
+        p = V::add (V::mul (p, w), V::set (tanhPolynomial[2]));
+        p = V::add (V::mul (p, w), V::set (tanhPolynomial[3]));
+        p = V::add (V::mul (p, w), V::set (tanhPolynomial[4]));
         return V::add (V::mul (V::mul (p, w), a), a);
     }
 
@@ -86,7 +88,7 @@ struct Step
     static T tanh (T z)
     {
         const T a = V::abs (z);
-        const auto small = V::less (a, V::set (0.625f));
+        const auto small = V::less (a, V::set (lstm_activation::tanhPolynomialBound));
         T t;
         if (V::allSet (small))
             t = tanhSmall (a);

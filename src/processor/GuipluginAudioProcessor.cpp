@@ -23,11 +23,13 @@ constexpr int fadeBlocksAfterLoad = 15;
 constexpr int longestFadeStep = 512; // samples
 constexpr int networkSettleSamples = 2048; // the slowest shipped model is within 1e-6 of rest after 1400
 
-// First-order designs are only valid below Nyquist; at sample rates too low for a cut-off it is held
-// just under half the rate so the filter stays stable.
+// A first-order design turns unstable from half the sample rate up, so a cut-off that would reach it is
+// held just under it. That happens only below the listed rates (at 22.05 kHz the 15 kHz pre-filter and
+// the Low Pass from 10.8 kHz, at 32 kHz the Low Pass from 15.7 kHz); from 44.1 kHz up every cut-off is
+// the knob's own, 20 kHz included.
 float safeCutoff (float hz, double sampleRate)
 {
-    return juce::jmin (hz, static_cast<float> (sampleRate * 0.45));
+    return juce::jmin (hz, static_cast<float> (sampleRate * 0.49));
 }
 
 // Oversampling stages for the rates the chain is voiced for; -1 for any other rate.

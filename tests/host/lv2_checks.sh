@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks the built LV2 bundle with Debian's LV2 tools.
-#   lv2_checks.sh lv2info|sord_validate|jalv BUNDLE URI
-# lv2info:       lilv finds the plug-in under its URI, with its name, author, ports and latency.
-# sord_validate: the bundle's Turtle validates against the LV2 schemas (lv2-dev), apart from the
-#                remarks JUCE's generated Turtle is known to draw.
-# jalv:          jalv runs the plug-in on a private dummy JACK server; a click track fed in comes out.
+#   lv2_checks.sh lv2info|validate|jalv BUNDLE URI
+# lv2info:      lilv finds the plug-in under its URI, with its name, author, ports and latency, and no
+#               e-mail or preset made of nothing.
+# validate:     the bundle's Turtle validates against the LV2 schemas (lv2-dev's validator), apart from
+#               the remarks on JUCE's switch parameters that stay (see known_remark).
+# jalv:         jalv runs the plug-in on a private dummy JACK server; a click track fed in comes out.
 set -uo pipefail
 shopt -s extglob nullglob
 
@@ -45,37 +46,35 @@ check_lv2info() {
   done
   audio_ports=$(grep -c 'lv2core#AudioPort' "$work/info.txt")
   [ "$audio_ports" = 4 ] || fail "expected 4 audio ports, lv2info shows $audio_ports"
+  # An empty foaf:mbox resolves to the Turtle file itself; the bundle names no e-mail.
+  if grep -Eq '^\s*Author Email:' "$work/info.txt"; then fail "lv2info shows an author e-mail"; fi
+  # JUCE lists program 0 as a preset with no name that selects nothing; the bundle lists no preset.
+  grep -Eq '^\s*Presets:' "$work/info.txt" || fail "lv2info shows no Presets line"
+  awk '/^[[:space:]]*Presets:/ { getline; if ($0 != "") listed = 1 } END { exit listed }' "$work/info.txt" \
+    || fail "lv2info lists a preset"
   echo "lv2info: ok"
 }
 
-# JUCE's generated Turtle draws these remarks from sord_validate; they are the framework's, not ours:
-# doap properties on the plug-in, which the schema gives to doap:Project; the UI's resize and options
-# features listed under the wrong property; port properties on the switch parameters; and the
-# program key of the one preset JUCE writes.
+# The one remark that stays: JUCE describes its switch parameters (patch properties, not ports) with
+# lv2:portProperty lv2:enumeration and lv2:toggled, whose schema domain is lv2:Port. Hosts read these to
+# show a switch as a switch, so the build keeps them. Everything else JUCE's Turtle used to draw is
+# corrected by the build (src/tidy_lv2_turtle.cmake) and counts as unexpected here.
 known_remark() {
   local remark=$1
   case "$remark" in
-    "Subject not in domain <http://usefulinc.com/ns/doap#Project>|$uri|http://usefulinc.com/ns/doap#maintainer|"*) return 0 ;;
-    "Subject not in domain <http://usefulinc.com/ns/doap#Project>|$uri|http://usefulinc.com/ns/doap#release|"*) return 0 ;;
-    "Object not in range <http://lv2plug.in/ns/lv2core#ExtensionData>|$uri:UI|http://lv2plug.in/ns/lv2core#extensionData|http://lv2plug.in/ns/extensions/ui#noUserResize") return 0 ;;
-    "Object not in range <http://lv2plug.in/ns/lv2core#Feature>|$uri:UI|http://lv2plug.in/ns/lv2core#optionalFeature|http://lv2plug.in/ns/ext/options#interface") return 0 ;;
     "Subject not in domain <http://lv2plug.in/ns/lv2core#Port>|$uri:"*"Button|http://lv2plug.in/ns/lv2core#portProperty|http://lv2plug.in/ns/lv2core#"@(enumeration|toggled)) return 0 ;;
-    "Use of undefined property|"*"|$uri:Program|"*) return 0 ;;
-    "Property <$uri:Program> has no label|"*"|$uri:Program|"*) return 0 ;;
   esac
   return 1
 }
 
-check_sord_validate() {
-
-  local schemas=(/usr/lib/lv2/*.lv2/*.ttl)
-  [ ${#schemas[@]} -gt 0 ] || fail "no LV2 schemas under /usr/lib/lv2 (Debian's lv2-dev)"
+check_lv2_validate() {
+  command -v lv2_validate > /dev/null || fail "lv2_validate is missing (Debian's lv2-dev)"
   local ours=("$bundle"/*.ttl)
   [ ${#ours[@]} -ge 2 ] || fail "the bundle holds ${#ours[@]} Turtle files"
-  sord_validate "${schemas[@]}" "${ours[@]}" > "$work/validate.txt" 2>&1
+  lv2_validate "${ours[@]}" > "$work/validate.txt" 2>&1
   tail -n 1 "$work/validate.txt"
   grep -Eq '^Found [0-9]+ errors among [0-9]+ files \(checked [1-9][0-9]* restrictions\)' "$work/validate.txt" \
-    || { cat "$work/validate.txt"; fail "sord_validate did not check the schemas' restrictions"; }
+    || { cat "$work/validate.txt"; fail "lv2_validate did not check the schemas' restrictions"; }
 
   # Each remark is a message line and three indented lines (subject, predicate, object).
   local unexpected=0 known=0 message="" fields=()
@@ -94,8 +93,8 @@ check_sord_validate() {
     esac
   done < "$work/validate.txt"
   flush
-  echo "sord_validate: $known known JUCE remarks, $unexpected unexpected"
-  [ "$unexpected" = 0 ] || fail "sord_validate found problems in the bundle's Turtle"
+  echo "lv2_validate: $known known remarks on JUCE's switch parameters, $unexpected unexpected"
+  [ "$unexpected" = 0 ] || fail "lv2_validate found problems in the bundle's Turtle"
 }
 
 check_jalv() {
@@ -147,7 +146,7 @@ PY
 
 case "$check" in
   lv2info) check_lv2info ;;
-  sord_validate) check_sord_validate ;;
+  validate) check_lv2_validate ;;
   # On a busy machine the dummy JACK server now and then stops serving a second client (jack_rec cannot
   # connect while jalv's cycles overrun); one more session, in a fresh server, tells that from a plug-in
   # that never plays. The first session's logs stay in the output.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -51,26 +52,39 @@ const float notANumber = std::numeric_limits<float>::quiet_NaN();
 const float justBelow0625 = std::nextafter (0.625f, 0.0f);
 } // namespace
 
-TEST (Activation, ConstantsHaveTheirBitPatterns)
+TEST (Activation, KernelConstantsHaveTheirBitPatterns)
 {
+    using namespace lstm_activation;
     const std::pair<float, uint32_t> constants[] = {
-        { 1.442695f, 0x3FB8AA3B },     { -0.693359375f, 0xBF318000 }, { 0.00021219444f, 0x395E8083 },
-        { 0.0013997796f, 0x3AB778CF }, { 0.008395563f, 0x3C098D8B },  { 0.0416654f, 0x3D2AA957 },
-        { 0.16666277f, 0x3E2AA9A5 },   { 0.5f, 0x3F000000 },          { 88.37626f, 0x42B0C0A5 },
-        { -88.37626f, 0xC2B0C0A5 },    { 0.625f, 0x3F200000 },        { -0.0057049887f, 0xBBBAF0EA },
-        { 0.020639088f, 0x3CA9134E },  { -0.053739715f, 0xBD5C1E2D }, { 0.13331442f, 0x3E088393 },
-        { -0.3333328f, 0xBEAAAA99 },
+        { log2e, 0x3FB8AA3B },            { ln2HighNegated, 0xBF318000 },    { ln2Low, 0x395E8083 },
+        { expPolynomial[0], 0x3AB778CF }, { expPolynomial[1], 0x3C098D8B },  { expPolynomial[2], 0x3D2AA957 },
+        { expPolynomial[3], 0x3E2AA9A5 }, { expPolynomial[4], 0x3F000000 },  { expRange, 0x42B0C0A5 },
+        { -expRange, 0xC2B0C0A5 },        { tanhPolynomialBound, 0x3F200000 }, { tanhPolynomial[0], 0xBBBAF0EA },
+        { tanhPolynomial[1], 0x3CA9134E }, { tanhPolynomial[2], 0xBD5C1E2D }, { tanhPolynomial[3], 0x3E088393 },
+        { tanhPolynomial[4], 0xBEAAAA99 },
     };
     for (const auto& [value, bits] : constants)
         EXPECT_EQ (bitsOf (value), bits) << value;
 }
 
-TEST (Activation, ExponentialIsExactAtZeroAndBuildsPowersOfTwo)
+// Held to the true functions rather than to the reference, so a fault both share still shows. Far below
+// zero the sigmoid is about exp(z), so the sweep also shows 2^m built right for m up to 123.
+TEST_P (ActivationOnEachInstructionSet, StayCloseToTheTrueFunctions)
 {
-    EXPECT_EQ (reference::expApprox (0.0f), 1.0f);
-    EXPECT_EQ (reference::expApprox (-88.0f), 0.0f); // m = -127 gives +0
-    EXPECT_NEAR (reference::expApprox (1.0f), 2.7182817f, 2e-7f);
-    EXPECT_NEAR (reference::expApprox (10.0f) / 22026.465f, 1.0f, 1e-6f);
+    std::vector<float> sigmoidIn, tanhIn;
+    for (int j = 0; j < 40; ++j)
+    {
+        sigmoidIn.push_back (-85.0f + 2.6f * static_cast<float> (j));
+        tanhIn.push_back (-9.0f + 0.45f * static_cast<float> (j) + 0.01f);
+    }
+    const auto s = activate (*kernels, sigmoidIn, forgetBlock);
+    const auto t = activate (*kernels, tanhIn, cellBlock);
+    for (size_t j = 0; j < 40; ++j)
+    {
+        const double trueSigmoid = 1.0 / (1.0 + std::exp (-static_cast<double> (sigmoidIn[j])));
+        EXPECT_NEAR (s[j] / trueSigmoid, 1.0, 1e-6) << sigmoidIn[j];
+        EXPECT_NEAR (t[j], std::tanh (static_cast<double> (tanhIn[j])), 3e-7) << tanhIn[j];
+    }
 }
 
 TEST_P (ActivationOnEachInstructionSet, SigmoidEdgesAndClamps)
@@ -107,16 +121,33 @@ TEST_P (ActivationOnEachInstructionSet, TangentBranchesAndSigns)
     EXPECT_TRUE (std::isnan (t[12]));
 }
 
-TEST (Activation, ReferenceUsesPolynomialBelowBoundAndExponentialFromIt)
+// The branch point of the kernels' tangent. Both forms are close to tanh: at 0.625 their bits differ,
+// and below it the check takes the nearest value where they differ too.
+TEST_P (ActivationOnEachInstructionSet, TangentIsThePolynomialBelow0625AndTheExponentialFormFromIt)
 {
-    // Both branches are close to tanh, so the branch is told by recomputing each one.
-    const float a = justBelow0625;
-    const float w = a * a;
-    const float p = (((-0.0057049887f * w + 0.020639088f) * w - 0.053739715f) * w + 0.13331442f) * w - 0.3333328f;
-    EXPECT_EQ (reference::tanh (a), ((p * w) * a) + a);
+    const auto polynomialForm = [] (float a)
+    {
+        const float w = a * a;
+        const float p = (((-0.0057049887f * w + 0.020639088f) * w - 0.053739715f) * w + 0.13331442f) * w - 0.3333328f;
+        return ((p * w) * a) + a;
+    };
+    const auto exponentialForm = [] (float a)
+    {
+        const float v = 1.0f / (reference::expApprox (a + a) + 1.0f);
+        return 1.0f - (v + v);
+    };
+    const float at = 0.625f;
+    float below = justBelow0625;
+    while (below > 0.62f && polynomialForm (below) == exponentialForm (below))
+        below = std::nextafter (below, 0.0f);
+    ASSERT_NE (polynomialForm (below), exponentialForm (below));
+    ASSERT_NE (polynomialForm (at), exponentialForm (at));
 
-    const float v = 1.0f / (reference::expApprox (1.25f) + 1.0f);
-    EXPECT_EQ (reference::tanh (0.625f), 1.0f - (v + v));
+    const auto t = activate (*kernels, { below, -below, at, -at }, cellBlock);
+    EXPECT_EQ (t[0], polynomialForm (below));
+    EXPECT_EQ (t[1], -polynomialForm (below));
+    EXPECT_EQ (t[2], exponentialForm (at));
+    EXPECT_EQ (t[3], -exponentialForm (at));
 }
 
 TEST_P (ActivationOnEachInstructionSet, WideSweepMatchesReference)
