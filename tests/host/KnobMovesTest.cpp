@@ -147,26 +147,30 @@ TEST_P (KnobMovesTest, LinkedMoveHoldsTheLevel)
         double seconds;
         int blockSize;
         float fromDrive, toDrive;
+        bool boostAndUltra; // the other networks, oversampled between the two gains
     };
     const Case cases[] = {
-        { 0.0, 512, -36.0f, 0.0f }, { 0.5, 512, -36.0f, 0.0f }, { 2.0, 512, -36.0f, 0.0f },
-        { 0.0, 64, -36.0f, 0.0f },  { 0.5, 64, -36.0f, 0.0f },  { 0.0, 512, 0.0f, -36.0f },
+        { 0.0, 512, -36.0f, 0.0f, false }, { 0.5, 512, -36.0f, 0.0f, false }, { 2.0, 512, -36.0f, 0.0f, false },
+        { 0.0, 64, -36.0f, 0.0f, false },  { 0.5, 64, -36.0f, 0.0f, false },  { 0.0, 512, 0.0f, -36.0f, false },
+        { 0.0, 512, -36.0f, 0.0f, true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.fromDrive) + " to " + juce::String (c.toDrive) + " over " + juce::String (c.seconds)
-                      + " s, blocks of " + juce::String (c.blockSize));
+                      + " s, blocks of " + juce::String (c.blockSize) + (c.boostAndUltra ? ", Boost and Ultra" : ""));
         const auto hosted = loadPrepared (c.blockSize);
         ASSERT_NE (hosted, nullptr);
+        set (hosted->instance(), "boostButton", c.boostAndUltra ? 1.0f : 0.0f);
+        set (hosted->instance(), "ultraButton", c.boostAndUltra ? 1.0f : 0.0f);
         const auto level = measureLevel (hosted->instance(), c.blockSize, c.seconds, [&] (auto& plugin, int sample) {
             const auto drive = static_cast<float> (c.fromDrive + (c.toDrive - c.fromDrive) * progress (sample, changeAt, c.seconds));
             set (plugin, "driveKnob", drive);
             set (plugin, "outputKnob", -drive);
         });
-        std::printf ("%s, linked %.0f/%.0f to %.0f/%.0f over %.1f s, blocks of %d: %.1f dB before, %.1f dB after, "
+        std::printf ("%s, linked %.0f/%.0f to %.0f/%.0f over %.1f s, blocks of %d%s: %.1f dB before, %.1f dB after, "
                      "highest %.1f dB (%+.2f dB)\n",
                      GetParam().name, c.fromDrive, 0.0f - c.fromDrive, c.toDrive, 0.0f - c.toDrive, c.seconds, c.blockSize,
-                     level.before, level.after, level.highest, level.excess());
+                     c.boostAndUltra ? ", Boost and Ultra" : "", level.before, level.after, level.highest, level.excess());
         EXPECT_LE (level.excess(), allowedExcessDb);
         EXPECT_GT (level.after, -80.0) << "the tone must still be heard";
     }
