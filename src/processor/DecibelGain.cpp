@@ -27,7 +27,8 @@ void DecibelGain::setRampDurationSeconds (double seconds) noexcept
 
 void DecibelGain::setGainDecibels (float decibels) noexcept
 {
-    const double newTargetDb = juce::jmax (static_cast<double> (decibels), silenceDb);
+    // Written so that a NaN is silence too, as the framework's decibel conversion has it.
+    const double newTargetDb = decibels > silenceDb ? static_cast<double> (decibels) : silenceDb;
     if (! hasTarget)
     {
         // Constructed silent: the level stands at the target at once and the rise brings it in.

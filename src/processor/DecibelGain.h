@@ -8,7 +8,7 @@
 //
 // Each new target starts a ramp of the set duration from where the gain stands. The first target after
 // construction is reached by a rise from silence, linear in amplitude over the ramp duration. At -100 dB
-// and below the gain is silence; a ramp to or from silence runs in decibels to or from -100 dB.
+// and below (or NaN) the gain is silence; a ramp to or from silence runs in decibels to or from -100 dB.
 //
 // Real-time safe: no allocation, no lock.
 class DecibelGain

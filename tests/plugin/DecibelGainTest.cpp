@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -82,7 +83,7 @@ TEST (DecibelGain, NewTargetRampsEvenlyInDecibelsAndLandsOnIt)
 
 TEST (DecibelGain, MinusOneHundredDecibelsAndBelowIsSilence)
 {
-    for (const float db : { -100.0f, -140.0f })
+    for (const float db : { -100.0f, -140.0f, std::numeric_limits<float>::quiet_NaN() })
     {
         auto gain = preparedGain();
         gain.setGainDecibels (db);
