@@ -1,4 +1,5 @@
-// processBlock cost as a share of real time (stereo, 512-sample blocks), and the time of a model load.
+// processBlock cost as a share of real time (stereo, 512-sample blocks), still and while knobs move, and
+// the time of a model load.
 // Runs in a throw-away HOME: the processor stages its model files in the Documents folder.
 
 #include "GuipluginAudioProcessor.h"
@@ -60,6 +61,35 @@ void processBlock (benchmark::State& state)
     state.SetLabel (std::string (ultra ? "ultra on" : "ultra off") + ", stereo, 512");
 }
 
+// The same blocks while Drive and Output move together and both filter knobs sweep: every block sets new
+// targets, so the gains ramp and the filters are designed anew every 64 samples throughout.
+void processBlockWhileKnobsMove (benchmark::State& state)
+{
+    const double rate = 48000.0;
+    auto p = prepared (rate, false);
+    const auto input = guitarLike (rate);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    block.makeCopyOf (input, true);
+    p->processBlock (block, midi);
+
+    auto* parameters = p->apvts.get();
+    float position = 0.0f;
+    for (auto _ : state)
+    {
+        position = position >= 1.0f ? 0.0f : position + 0.01f;
+        for (const auto* id : { "driveKnob", "hpKnob", "lpKnob" })
+            parameters->getParameter (id)->setValueNotifyingHost (position);
+        parameters->getParameter ("outputKnob")->setValueNotifyingHost (1.0f - position);
+        block.makeCopyOf (input, true);
+        p->processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    const double audioSeconds = static_cast<double> (state.iterations()) * blockSize / rate;
+    state.counters["share_of_core"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel ("ultra off, stereo, 512");
+}
+
 void modelLoad (benchmark::State& state)
 {
     auto p = prepared (48000.0, false);
@@ -80,6 +110,7 @@ void modelLoad (benchmark::State& state)
 } // namespace
 
 BENCHMARK (processBlock)->Args ({ 44100, 0 })->Args ({ 48000, 0 })->Args ({ 44100, 1 })->Args ({ 48000, 1 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockWhileKnobsMove)->Unit (benchmark::kMicrosecond);
 BENCHMARK (modelLoad)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -22,6 +23,7 @@ constexpr float peakReleaseSeconds = 0.8f;
 constexpr int fadeBlocksAfterLoad = 15;
 constexpr int longestFadeStep = 512; // samples
 constexpr int networkSettleSamples = 2048; // the slowest shipped model is within 1e-6 of rest after 1400
+constexpr int filterStepSamples = 64; // a moving filter knob is followed in steps this long
 
 // A first-order design turns unstable from half the sample rate up, so a cut-off that would reach it is
 // held just under it. That happens only below the listed rates (at 22.05 kHz the 15 kHz pre-filter and
@@ -30,6 +32,16 @@ constexpr int networkSettleSamples = 2048; // the slowest shipped model is withi
 float safeCutoff (float hz, double sampleRate)
 {
     return juce::jmin (hz, static_cast<float> (sampleRate * 0.49));
+}
+
+// Where a filter knob stands for a step of the block: on the straight line from its value at the last
+// block to this block's, at the step's middle sample.
+float knobValueForStep (float fromHz, float toHz, int start, int length, int blockLength)
+{
+    if (fromHz == toHz)
+        return toHz;
+    const double position = (start + 0.5 * (length + 1)) / blockLength;
+    return static_cast<float> (fromHz + (toHz - fromHz) * position);
 }
 
 // Oversampling stages for the rates the chain is voiced for; -1 for any other rate.
@@ -249,6 +261,7 @@ void GuipluginAudioProcessor::prepareChain (double sampleRate, int samplesPerBlo
     lowPassRight.coefficients = Coefficients::makeFirstOrderLowPass (sampleRate, safeCutoff (startLowPassHz, sampleRate));
     preLowPassLeft.coefficients = Coefficients::makeFirstOrderLowPass (sampleRate, safeCutoff (preLowPassHz, sampleRate));
     preLowPassRight.coefficients = Coefficients::makeFirstOrderLowPass (sampleRate, safeCutoff (preLowPassHz, sampleRate));
+    designedHighPassHz = designedLowPassHz = -1.0f; // new coefficient objects: the first block designs into them
 
     dryCopy.setSize (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()), samplesPerBlock);
     preparedBlockSize = samplesPerBlock;
@@ -400,7 +413,8 @@ void GuipluginAudioProcessor::restartFade()
     fadeSamplesIntoStep = 0;
 }
 
-// Targets in dB; the Boost/Ultra offsets even out the four networks' loudness.
+// Targets in dB; the Boost/Ultra offsets even out the four networks' loudness. The gains ramp in dB, so
+// Drive and Output moved together by the Link keep the level through the ramp.
 void GuipluginAudioProcessor::setGainTargets (float inTrimDb, float driveDb, float outputDb, float outTrimDb, float dryMixDb,
                                               bool boost, bool ultra)
 {
@@ -410,39 +424,74 @@ void GuipluginAudioProcessor::setGainTargets (float inTrimDb, float driveDb, flo
     dryGain.setGainDecibels (dryMixDb);
 }
 
+// Fixes where the filter knobs move across this block; the coefficients themselves are designed step by
+// step as the filters run. New values go into the filters' existing coefficient objects, so the block
+// path never allocates.
 void GuipluginAudioProcessor::updateFilterCoefficients (float highPassHz, float lowPassHz)
 {
-    // New values go into the filters' existing coefficient objects, so the block path never allocates.
+    if (! filterKnobsKnown)
+    {
+        highPassToHz = highPassHz;
+        lowPassToHz = lowPassHz;
+        filterKnobsKnown = true;
+    }
+    highPassFromHz = std::exchange (highPassToHz, highPassHz);
+    lowPassFromHz = std::exchange (lowPassToHz, lowPassHz);
+
     const double sampleRate = getSampleRate();
-    const auto highPass = ArrayCoefficients::makeFirstOrderHighPass (sampleRate, safeCutoff (highPassHz, sampleRate));
-    const auto lowPass = ArrayCoefficients::makeFirstOrderLowPass (sampleRate, safeCutoff (lowPassHz, sampleRate));
     const auto preLowPass = ArrayCoefficients::makeFirstOrderLowPass (sampleRate, safeCutoff (preLowPassHz, sampleRate));
-    *highPassLeft.coefficients = highPass;
-    *highPassRight.coefficients = highPass;
-    *lowPassLeft.coefficients = lowPass;
-    *lowPassRight.coefficients = lowPass;
     *preLowPassLeft.coefficients = preLowPass;
     *preLowPassRight.coefficients = preLowPass;
 }
 
+void GuipluginAudioProcessor::setHighPassCutoff (float hz)
+{
+    if (hz == designedHighPassHz)
+        return;
+    designedHighPassHz = hz;
+    const double sampleRate = getSampleRate();
+    const auto highPass = ArrayCoefficients::makeFirstOrderHighPass (sampleRate, safeCutoff (hz, sampleRate));
+    *highPassLeft.coefficients = highPass;
+    *highPassRight.coefficients = highPass;
+}
+
+void GuipluginAudioProcessor::setLowPassCutoff (float hz)
+{
+    if (hz == designedLowPassHz)
+        return;
+    designedLowPassHz = hz;
+    const double sampleRate = getSampleRate();
+    const auto lowPass = ArrayCoefficients::makeFirstOrderLowPass (sampleRate, safeCutoff (hz, sampleRate));
+    *lowPassLeft.coefficients = lowPass;
+    *lowPassRight.coefficients = lowPass;
+}
+
+// Coefficients changed once per block would step audibly (zipper noise) during a fast sweep with long
+// blocks: the high-pass follows its knob in steps of filterStepSamples instead.
 void GuipluginAudioProcessor::applyInputFilters (juce::AudioBuffer<float>& buffer, int numChannels)
 {
+    const int n = buffer.getNumSamples();
     auto* left = buffer.getWritePointer (0);
-    if (numChannels > 1)
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    for (int start = 0; start < n; start += filterStepSamples)
     {
-        auto* right = buffer.getWritePointer (1);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        const int end = juce::jmin (n, start + filterStepSamples);
+        setHighPassCutoff (knobValueForStep (highPassFromHz, highPassToHz, start, end - start, n));
+        if (right != nullptr)
         {
-            left[i] = preLowPassLeft.processSample (left[i]);
-            right[i] = preLowPassRight.processSample (right[i]);
-            left[i] = highPassLeft.processSample (left[i]);
-            right[i] = highPassRight.processSample (right[i]);
+            for (int i = start; i < end; ++i)
+            {
+                left[i] = preLowPassLeft.processSample (left[i]);
+                right[i] = preLowPassRight.processSample (right[i]);
+                left[i] = highPassLeft.processSample (left[i]);
+                right[i] = highPassRight.processSample (right[i]);
+            }
         }
-    }
-    else
-    {
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            left[i] = highPassLeft.processSample (preLowPassLeft.processSample (left[i]));
+        else
+        {
+            for (int i = start; i < end; ++i)
+                left[i] = highPassLeft.processSample (preLowPassLeft.processSample (left[i]));
+        }
     }
 }
 
@@ -552,15 +601,22 @@ void GuipluginAudioProcessor::fadeSection (juce::AudioBuffer<float>& buffer, int
     }
 }
 
+// The low-pass follows its knob in steps, as the high-pass does.
 void GuipluginAudioProcessor::applyOutputFilter (juce::AudioBuffer<float>& buffer, int numChannels)
 {
+    const int n = buffer.getNumSamples();
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int start = 0; start < n; start += filterStepSamples)
     {
-        left[i] = lowPassLeft.processSample (left[i]);
-        if (right != nullptr)
-            right[i] = lowPassRight.processSample (right[i]);
+        const int end = juce::jmin (n, start + filterStepSamples);
+        setLowPassCutoff (knobValueForStep (lowPassFromHz, lowPassToHz, start, end - start, n));
+        for (int i = start; i < end; ++i)
+        {
+            left[i] = lowPassLeft.processSample (left[i]);
+            if (right != nullptr)
+                right[i] = lowPassRight.processSample (right[i]);
+        }
     }
 }
 

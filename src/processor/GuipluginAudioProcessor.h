@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DecibelGain.h"
 #include "LatencyDelay.h"
 #include "PeakLevelDetector.h"
 #include "ProcessorPresetManager.h"
@@ -76,6 +77,8 @@ private:
     void restartFade();
     void setGainTargets (float inTrimDb, float driveDb, float outputDb, float outTrimDb, float dryMixDb, bool boost, bool ultra);
     void updateFilterCoefficients (float highPassHz, float lowPassHz);
+    void setHighPassCutoff (float hz);
+    void setLowPassCutoff (float hz);
     void applyInputFilters (juce::AudioBuffer<float>& buffer, int numChannels);
     void runNetworks (juce::dsp::AudioBlock<float> block, float drive);
     void runOversampledNetworks (juce::AudioBuffer<float>& buffer, int numChannels, float drive);
@@ -111,7 +114,7 @@ private:
     std::unique_ptr<PeakLevelDetector> peakDetector;
     RT_LSTM lstmLeft, lstmRight;
     juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>> dcBlocker;
-    juce::dsp::Gain<float> inputGain, outputTrimGain, dryGain, outputGain;
+    DecibelGain inputGain, outputTrimGain, dryGain, outputGain;
     bool modelLoadedOnce = false, lastBoost = false, lastUltra = false;
     int oversamplingStages = 0, oversamplingFactor = 1;
     bool isPrepared = false;
@@ -129,6 +132,12 @@ private:
     LatencyDelay latencyDelay;
     int fadeSamplesIntoStep = 0;
     int fadeCountLeft = 0;
+
+    // The filter knobs move across a block from their values at the last block to this block's, in steps
+    // of a few samples; the cut-offs last designed (negative: none since the last preparation).
+    bool filterKnobsKnown = false;
+    float highPassFromHz = 0.0f, highPassToHz = 0.0f, lowPassFromHz = 0.0f, lowPassToHz = 0.0f;
+    float designedHighPassHz = -1.0f, designedLowPassHz = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuipluginAudioProcessor)
 };

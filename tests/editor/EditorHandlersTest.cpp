@@ -2,6 +2,8 @@
 // over real preset files in the test's Documents folder.
 #include "EditorTestSupport.h"
 
+#include <cstdio>
+
 using namespace editor_test;
 
 namespace
@@ -216,6 +218,59 @@ TEST_F (HandlersTest, WithLinkOffDriveLeavesOutputAlone)
     runMessageLoop (60);
     EXPECT_EQ (parameterValue (*processor, "outputKnob"), 10.0f);
     EXPECT_NEAR (parameterValue (*processor, "driveKnob"), -20.0, 1e-4);
+}
+
+// Drive turned in the window from -36 to 0, at once and as a drag over 0.5 s, while a quiet tone plays:
+// Output follows through the message thread, a block or more after Drive, and the level of the tone in
+// 10 ms windows stays within 1.5 dB of the larger of its steady levels before and after.
+TEST_F (HandlersTest, DriveTurnedWithLinkOnHoldsTheLevel)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int window = 480;
+    const auto windowDb = [] (const juce::AudioBuffer<float>& audio, int start, int length) {
+        double sum = 0.0;
+        for (int i = start; i < start + length; ++i)
+            sum += static_cast<double> (audio.getSample (0, i)) * audio.getSample (0, i);
+        return 10.0 * std::log10 (sum / length + 1.0e-30);
+    };
+
+    for (const int dragBlocks : { 0, 47 })
+    {
+        SCOPED_TRACE (dragBlocks == 0 ? "at once" : "dragged over 0.5 s");
+        processor = plugin_test::preparedProcessor (rate, blockSize);
+        auto& editor = openEditor();
+        const int moveAt = 94, numBlocks = moveAt + dragBlocks + 140; // the tone settles for 1 s first
+        juce::AudioBuffer<float> played (2, numBlocks * blockSize);
+        for (int i = 0; i < played.getNumSamples(); ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                played.setSample (channel, i, 0.01f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate)));
+
+        juce::MidiBuffer midi;
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            if (b >= moveAt && b <= moveAt + dragBlocks)
+            {
+                const double progress = dragBlocks == 0 ? 1.0 : static_cast<double> (b - moveAt) / dragBlocks;
+                editor.driveKnob->setValue (-36.0 + 36.0 * progress, juce::sendNotificationSync);
+            }
+            juce::AudioBuffer<float> block (played.getArrayOfWritePointers(), 2, b * blockSize, blockSize);
+            processor->processBlock (block, midi);
+            runMessageLoop (1); // Output follows Drive here, after the block
+        }
+        EXPECT_NEAR (parameterValue (*processor, "outputKnob"), 0.0f, 1.0e-4f);
+
+        const int moveStart = moveAt * blockSize, length = played.getNumSamples();
+        const double before = windowDb (played, moveStart - 9600, 9600), after = windowDb (played, length - 9600, 9600);
+        double highest = -300.0;
+        for (int start = moveStart; start + window <= length; start += window)
+            highest = std::max (highest, windowDb (played, start, window));
+        std::printf ("Drive turned in the window %s: %.1f dB before, %.1f dB after, highest %.1f dB (%+.2f dB)\n",
+                     dragBlocks == 0 ? "at once" : "over 0.5 s", before, after, highest, highest - std::max (before, after));
+        EXPECT_LE (highest - std::max (before, after), 1.5);
+        EXPECT_GT (after, -80.0);
+        closeEditor();
+    }
 }
 
 TEST_F (HandlersTest, ClosedEditorHandlesNothing)

@@ -1,9 +1,11 @@
 #pragma once
 
-// The signal chain written out step by step from its description, with JUCE's own filters, gains and
-// oversamplers run separately and coefficient sets made the plain way (a new set per block). The
-// processor must give exactly the same samples.
+// The signal chain written out step by step from its description, with JUCE's own filters and
+// oversamplers and the chain's gain stage run separately, and coefficient sets made the plain way (a new
+// set whenever a moving filter knob takes its next step). The processor must give exactly the same
+// samples.
 
+#include "DecibelGain.h"
 #include "PeakLevelDetector.h"
 #include "RT_LSTM.h"
 
@@ -87,10 +89,20 @@ public:
         outputTrimGain.setGainDecibels (s.outTrim);
         dryGain.setGainDecibels (s.dryMix);
 
-        for (auto* f : { &hpLeft, &hpRight })
-            f->coefficients = C::makeFirstOrderHighPass (sampleRate, s.highPass);
-        for (auto* f : { &lpLeft, &lpRight })
-            f->coefficients = C::makeFirstOrderLowPass (sampleRate, s.lowPass);
+        // The filter knobs move from their last block's values to this block's, in steps of 64 samples,
+        // each step at the knob's value for its middle sample.
+        if (! knobsKnown)
+        {
+            lastHighPass = s.highPass;
+            lastLowPass = s.lowPass;
+            knobsKnown = true;
+        }
+        const auto knobAt = [n] (float from, float to, int i) {
+            const int start = i / 64 * 64;
+            const int length = std::min (64, n - start);
+            return from == to ? to : static_cast<float> (from + (to - from) * ((start + 0.5 * (length + 1)) / n));
+        };
+        const auto stepStarts = [] (int i) { return i % 64 == 0; };
         for (auto* f : { &preLeft, &preRight })
             f->coefficients = C::makeFirstOrderLowPass (sampleRate, 15000.0f);
 
@@ -100,6 +112,9 @@ public:
 
         for (int i = 0; i < n; ++i)
         {
+            if (stepStarts (i))
+                for (auto* f : { &hpLeft, &hpRight })
+                    f->coefficients = C::makeFirstOrderHighPass (sampleRate, knobAt (lastHighPass, s.highPass, i));
             float& l = buffer.getWritePointer (0)[i];
             l = hpLeft.processSample (preLeft.processSample (l));
             if (numChannels > 1)
@@ -140,10 +155,16 @@ public:
 
         for (int i = 0; i < n; ++i)
         {
+            if (stepStarts (i))
+                for (auto* f : { &lpLeft, &lpRight })
+                    f->coefficients = C::makeFirstOrderLowPass (sampleRate, knobAt (lastLowPass, s.lowPass, i));
             buffer.getWritePointer (0)[i] = lpLeft.processSample (buffer.getWritePointer (0)[i]);
             if (numChannels > 1)
                 buffer.getWritePointer (1)[i] = lpRight.processSample (buffer.getWritePointer (1)[i]);
         }
+
+        lastHighPass = s.highPass;
+        lastLowPass = s.lowPass;
 
         outputGain.process (juce::dsp::ProcessContextReplacing<float> (block));
         dryGain.process (juce::dsp::ProcessContextReplacing<float> (dryBlock));
@@ -193,7 +214,9 @@ private:
     std::vector<std::vector<float>> history;
     juce::dsp::IIR::Filter<float> hpLeft, hpRight, preLeft, preRight, lpLeft, lpRight;
     juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>> dcBlocker;
-    juce::dsp::Gain<float> inputGain, outputTrimGain, outputGain, dryGain;
+    DecibelGain inputGain, outputTrimGain, outputGain, dryGain;
+    bool knobsKnown = false;
+    float lastHighPass = 0.0f, lastLowPass = 0.0f;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler, dryOversampler;
     PeakLevelDetector detector { 0.8f };
     RT_LSTM left, right;
