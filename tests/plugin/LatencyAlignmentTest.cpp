@@ -78,8 +78,8 @@ Run impulseThrough (double rate, const Mode& mode, bool dryOnly)
     process (*p, settle, blockSize / 2); // the fade of the load is counted out before the blocks measured
     if (dryOnly)
         p->fadeBlocksRemaining = 1000000;
+    setParameter (*p, "powerButton", mode.power ? 1.0f : 0.0f); // its crossfade is over before the impulse
     process (*p, settle, blockSize);
-    setParameter (*p, "powerButton", mode.power ? 1.0f : 0.0f);
 
     Run run;
     run.input.setSize (2, 4096);
