@@ -6,6 +6,7 @@
 #include "StagedModelFiles.h"
 
 #include <cmath>
+#include <cstdio>
 
 using namespace plugin_test;
 
@@ -36,6 +37,15 @@ void apply (GuipluginAudioProcessor& p, const ChainSettings& s)
     setParameter (p, "hpKnob", s.highPass);
     setParameter (p, "boostButton", s.boost ? 1.0f : 0.0f);
     setParameter (p, "ultraButton", s.ultra ? 1.0f : 0.0f);
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = juce::jmax (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
 }
 
 bool allZero (const juce::AudioBuffer<float>& b)
@@ -198,6 +208,44 @@ TEST_F (BlockProcessing, SwitchesOnlyWhenBoostOrUltraChanged)
         EXPECT_TRUE (sameWeights (p->getLeftNetwork(), *expected));
         EXPECT_TRUE (sameWeights (p->getRightNetwork(), *expected));
     }
+}
+
+// The oversamplers run in every block, so a path that Ultra brings back finds them holding the audio just
+// before, not what they held when it went off. Seen on the dry path (the network path held out by a
+// running fade): once the crossfade is over, an instance that had Ultra off for a while gives exactly
+// what one that kept it on gives.
+TEST_F (BlockProcessing, UltraComesBackWithItsOversamplersCurrent)
+{
+    auto away = preparedProcessor (48000.0, 256);
+    auto kept = preparedProcessor (48000.0, 256);
+    const auto input = testSignal (2, 256 * 300, 48000.0, 0.7f);
+    for (auto* p : { away.get(), kept.get() })
+    {
+        setParameter (*p, "drymixKnob", 0.0f);
+        setParameter (*p, "ultraButton", 1.0f);
+        p->fadeBlocksRemaining = 1000000;
+        process (*p, slice (input, 0, 256 * 200), 256);
+    }
+    setParameter (*away, "ultraButton", 0.0f);
+    process (*away, slice (input, 256 * 200, 256 * 20), 256);
+    process (*kept, slice (input, 256 * 200, 256 * 20), 256);
+    setParameter (*away, "ultraButton", 1.0f);
+    const auto back = process (*away, slice (input, 256 * 220, 256 * 20), 256);
+    const auto same = process (*kept, slice (input, 256 * 220, 256 * 20), 256);
+    EXPECT_TRUE (bitIdentical (slice (back, 384, 256 * 20 - 384), slice (same, 384, 256 * 20 - 384)));
+
+    // During the crossfade: the dry path at the reported latency giving way to the oversampled one.
+    const int latency = away->getLatencySamples();
+    juce::AudioBuffer<float> expected (2, 384);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 384; ++i)
+        {
+            const auto g = static_cast<float> (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * (i + 1) / 384.0));
+            expected.setSample (c, i, (1.0f - g) * input.getSample (c, 256 * 220 + i - latency) + g * same.getSample (c, i));
+        }
+    const float during = largestDifference (slice (back, 0, 384), expected);
+    std::printf ("Ultra back after 107 ms: largest difference from the crossfade of current paths %g\n", during);
+    EXPECT_LT (during, 1.0e-6f);
 }
 
 TEST_F (BlockProcessing, OversamplingFactorAndLatencyFollowTheRate)
