@@ -25,7 +25,7 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int prerollSamples = 48000; // model load, 15-block fade and 0.5 s gain ramps settle in here
+constexpr int prerollSamples = 48000; // the first fade, the start from silence and 0.5 s gain ramps settle in here
 const juce::String lv2Uri = HLD_LV2_URI;
 
 // The parameter state mirrors host changes into its tree on a timer; waiting this long lets it run.

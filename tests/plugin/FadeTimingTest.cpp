@@ -55,7 +55,7 @@ TEST (FadeTiming, StoredCountsClearAndRampForBlocksOrTime)
         {
             SCOPED_TRACE ("blocks of " + juce::String (blockSize) + ", count " + juce::String (stored));
             clearDocuments();
-            const int settle = 2 * 8192 * 5; // past the first load's fade and the gain ramps, whole blocks
+            const int settle = 2 * 8192 * 5; // past the first block's fade and the gain ramps, whole blocks
             auto faded = settledProcessor (blockSize, settle);
             auto unfaded = settledProcessor (blockSize, settle);
 

@@ -103,7 +103,7 @@ std::string deletedLines (const std::vector<juce::File>& files)
 } // namespace
 
 // Documents that cannot take the files: they go to a folder of the instance's own, which only this user
-// can enter; the effect sounds from the first load on; at close the files and that folder are gone, and
+// can enter; the effect sounds from the first block on; at close the files and that folder are gone, and
 // Documents is as it was.
 TEST_F (ModelFileFaults, UnusableDocumentsFolderStagesInAFolderOfOurOwn)
 {
