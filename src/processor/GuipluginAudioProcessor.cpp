@@ -343,7 +343,7 @@ void GuipluginAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bo
     auto block = firstChannels (buffer, numChannels);
 
     silenceNonFinite (block);
-    if (passThroughOnly (block, power))
+    if (followPowerSwitch (block, power))
         return;
 
     if (! power) // a change made while Power fades the chain out is taken when it comes back
@@ -377,7 +377,7 @@ void GuipluginAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bo
 // Power (or the host's bypass) crossfades from the chain to the delayed input; once the chain is out
 // it stops, and nothing of it advances. When Power goes off the chain starts again from rest and fades
 // back in. True when the block is the delayed input and the chain is not to run.
-bool GuipluginAudioProcessor::passThroughOnly (juce::dsp::AudioBlock<float>& block, bool power)
+bool GuipluginAudioProcessor::followPowerSwitch (juce::dsp::AudioBlock<float>& block, bool power)
 {
     auto delayed = firstChannels (delayedInput, static_cast<int> (block.getNumChannels()))
                        .getSubBlock (0, block.getNumSamples());

@@ -100,7 +100,7 @@ private:
     void prepareChain (double sampleRate, int samplesPerBlock);
     bool prepareForBlockLength (int numSamples);
     void processChain (juce::AudioBuffer<float>& buffer, bool bypassed);
-    bool passThroughOnly (juce::dsp::AudioBlock<float>& block, bool power);
+    bool followPowerSwitch (juce::dsp::AudioBlock<float>& block, bool power);
     void restartChain (juce::dsp::AudioBlock<float>& block);
     void resetChainState();
     void restNetworks();
