@@ -1,5 +1,6 @@
-// processBlock cost as a share of real time (stereo, 512-sample blocks), still and while knobs move, and
-// the time of a model load.
+// processBlock cost as a share of real time (stereo, 512-sample blocks), still and while knobs move, the
+// time of a new instance, and the 64-sample block in which Boost changes against one in which nothing
+// changes.
 // Runs in a throw-away HOME: the processor stages its model files in the Documents folder.
 
 #include "GuipluginAudioProcessor.h"
@@ -7,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -90,28 +92,62 @@ void processBlockWhileKnobsMove (benchmark::State& state)
     state.SetLabel ("ultra off, stereo, 512");
 }
 
-void modelLoad (benchmark::State& state)
+// A new instance: staging the four documents, reading them and bringing each network to rest.
+void construction (benchmark::State& state)
 {
+    for (auto _ : state)
+    {
+        auto p = std::make_unique<GuipluginAudioProcessor>();
+        benchmark::DoNotOptimize (p.get());
+        state.PauseTiming();
+        p.reset(); // removing the staged files is not part of it
+        state.ResumeTiming();
+    }
+}
+
+// One 64-sample block timed by hand: the blocks that let a change play out, and the parameter change
+// itself, stay out of the time. Boost flips before every timed block when switching.
+void blockOf64 (benchmark::State& state)
+{
+    constexpr int n = 64;
+    const bool switching = state.range (0) != 0;
     auto p = prepared (48000.0, false);
-    juce::AudioBuffer<float> block (2, 1);
-    block.clear();
+    juce::AudioBuffer<float> block (2, n);
     juce::MidiBuffer midi;
+    const auto input = guitarLike (48000.0);
+    const auto play = [&] {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, 0, n);
+        p->processBlock (block, midi);
+    };
+    for (int b = 0; b < 100; ++b)
+        play(); // past the first block and its fade
     bool boost = false;
     for (auto _ : state)
     {
-        boost = ! boost; // every block switches Boost, so every block loads a model into both channels
-        state.PauseTiming();
-        p->apvts->getParameter ("boostButton")->setValueNotifyingHost (boost ? 1.0f : 0.0f);
-        state.ResumeTiming();
+        for (int b = 0; b < 20; ++b)
+            play(); // whatever a switch started is over
+        if (switching)
+        {
+            boost = ! boost;
+            p->apvts->getParameter ("boostButton")->setValueNotifyingHost (boost ? 1.0f : 0.0f);
+        }
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, 0, n);
+        const auto start = std::chrono::steady_clock::now();
         p->processBlock (block, midi);
+        const auto stop = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        state.SetIterationTime (std::chrono::duration<double> (stop - start).count());
     }
-    state.SetLabel ("both channels");
+    state.SetLabel (switching ? "Boost changes in the block" : "nothing changes");
 }
 } // namespace
 
 BENCHMARK (processBlock)->Args ({ 44100, 0 })->Args ({ 48000, 0 })->Args ({ 44100, 1 })->Args ({ 48000, 1 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockWhileKnobsMove)->Unit (benchmark::kMicrosecond);
-BENCHMARK (modelLoad)->Unit (benchmark::kMillisecond);
+BENCHMARK (construction)->Unit (benchmark::kMillisecond);
+BENCHMARK (blockOf64)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {

@@ -48,6 +48,22 @@ void RT_LSTM::copyModelFrom (const RT_LSTM& other)
     }
 }
 
+void RT_LSTM::copyFrom (const RT_LSTM& other)
+{
+    input_size = other.input_size;
+    last_param = other.last_param;
+    param_step = other.param_step;
+    param_ramping = other.param_ramping;
+    std::copy (std::begin (other.cond_input), std::end (other.cond_input), cond_input);
+    switch (input_size)
+    {
+        case 1: net1 = other.net1; break;
+        case 2: net2 = other.net2; break;
+        case 3: net3 = other.net3; break;
+        default: break;
+    }
+}
+
 void RT_LSTM::reset()
 {
     if (input_size == 1)

@@ -25,6 +25,10 @@ public:
     // loading the same document again would; the state and the other networks stay as they are.
     void copyModelFrom (const RT_LSTM& other);
 
+    // Becomes other: its input size, the weights and recurrent state of that width's network, and its
+    // conditioning ramp. The other widths' networks stay as they are. Plain copies: real-time safe.
+    void copyFrom (const RT_LSTM& other);
+
     // Clears the recurrent state of the network that input_size selects (net1 for 1, net2 otherwise).
     void reset();
 

@@ -20,10 +20,25 @@ constexpr float startLowPassHz = 20000.0f;
 constexpr double gainRampSeconds = 0.5;
 constexpr double meterScale = 0.6;
 constexpr float peakReleaseSeconds = 0.8f;
-constexpr int fadeBlocksAfterLoad = 15;
+constexpr int fadeBlocksAfterRestart = 15;
 constexpr int longestFadeStep = 512; // samples
 constexpr int networkSettleSamples = 2048; // the slowest shipped model is within 1e-6 of rest after 1400
 constexpr int filterStepSamples = 64; // a moving filter knob is followed in steps this long
+constexpr double crossfadeSeconds = 0.008; // model changes, Power and the start after a preparation
+constexpr double fadeRampDownSeconds = 0.0025; // the editor's fade: down to silence, never a cut
+
+// What each mode adds around its network, in dB, so that the four models sound equally loud: before it
+// (on top of trim and drive) and after it (on top of Output). Index = boost + 2 * ultra.
+struct ModeOffsets
+{
+    float inputDb, outputDb;
+};
+constexpr ModeOffsets modeOffsets[] = { { 0.0f, -9.5f }, { 0.0f, -16.0f }, { 2.0f, -3.2f }, { 4.0f, -6.5f } };
+
+bool isUltraMode (int mode)
+{
+    return mode >= 2;
+}
 
 // A first-order design turns unstable from half the sample rate up, so a cut-off that would reach it is
 // held just under it. That happens only below the listed rates (at 22.05 kHz the 15 kHz pre-filter and
@@ -142,6 +157,8 @@ GuipluginAudioProcessor::GuipluginAudioProcessor()
         apvts->getRawParameterValue ("lpKnob"),      apvts->getRawParameterValue ("hpKnob"),
     };
 
+    loadReadyModels();
+
     const auto presetFolder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
                                   .getChildFile ("Quillmark/Presets/HLD-720/");
     presetManager = std::make_unique<ProcessorPresetManager> (*this, *apvts, presetFolder);
@@ -212,8 +229,11 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
 {
     prepareChain (sampleRate, samplesPerBlock);
     latencyDelay.reset(); // the host starts afresh; audio still in the delay belongs to what it played before
+    networkDelay.reset();
 }
 
+// Not real-time: allocates. The chain starts again from rest (networks at their rest state, filters and
+// oversamplers cleared) and its output comes in from silence over a crossfade.
 void GuipluginAudioProcessor::prepareChain (double sampleRate, int samplesPerBlock)
 {
     *dcBlocker.state = ArrayCoefficients::makeFirstOrderHighPass (sampleRate, dcBlockerHz);
@@ -263,17 +283,25 @@ void GuipluginAudioProcessor::prepareChain (double sampleRate, int samplesPerBlo
     preLowPassRight.coefficients = Coefficients::makeFirstOrderLowPass (sampleRate, safeCutoff (preLowPassHz, sampleRate));
     designedHighPassHz = designedLowPassHz = -1.0f; // new coefficient objects: the first block designs into them
 
-    dryCopy.setSize (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()), samplesPerBlock);
+    for (auto* buffer : { &dryCopy, &delayedInput, &pathCopy, &otherPathOutput })
+        buffer->setSize (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()), samplesPerBlock);
+    oversampledCopy.setSize (static_cast<int> (numChannels), samplesPerBlock * oversamplingFactor);
     preparedBlockSize = samplesPerBlock;
 
     // The oversamplers' delay, truncated to whole samples; the other paths are delayed to match it.
     const int latency = static_cast<int> (oversampler->getLatencyInSamples());
     latencyDelay.setShape (static_cast<int> (numChannels), latency);
+    networkDelay.setShape (static_cast<int> (numChannels), latency);
     setLatencySamples (latency);
 
-    // Everything restarts from a cleared state: the network path comes back through the fade, as after
-    // a model load, so that no restart transient reaches the output.
-    restartFade();
+    crossfadeLength = juce::jmax (1, juce::roundToInt (crossfadeSeconds * sampleRate));
+    fadingMode = -1;
+    processedLevel.setLength (crossfadeLength);
+    passLevel.setLength (crossfadeLength);
+    processedLevel.setValue (0.0f);
+    passLevel.setValue (0.0f);
+    chainStopped = true;
+    fadeRampDownSamples = juce::jmax (1, juce::roundToInt (fadeRampDownSeconds * sampleRate));
     isPrepared = true;
 }
 
@@ -281,7 +309,7 @@ bool GuipluginAudioProcessor::prepareForBlockLength (int numSamples)
 {
     // Hosts here do not prepare again for a longer block, so the oversamplers would overrun their
     // buffers: prepare for the new length first, as the audio callback would on other platforms. The
-    // audio goes on, so the samples in the latency delay are kept.
+    // audio goes on, so the samples in the latency delays are kept.
     try
     {
         prepareChain (getSampleRate(), numSamples);
@@ -294,9 +322,19 @@ bool GuipluginAudioProcessor::prepareForBlockLength (int numSamples)
 }
 
 //==============================================================================
-// Real-time path: after preparation and the first model load nothing here allocates, locks or touches a
-// file, except the model load that a Boost or Ultra change asks for.
+// Real-time path: after preparation nothing here allocates, locks or touches a file; a Boost or Ultra
+// change only switches between networks read at construction.
 void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processChain (buffer, false);
+}
+
+void GuipluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processChain (buffer, true);
+}
+
+void GuipluginAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     if (! isPrepared)
         return;
@@ -306,7 +344,7 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     juce::ScopedNoDenormals noDenormals;
 
     const bool boost = parameters.boost->load() != 0.0f;
-    const bool power = parameters.power->load() != 0.0f;
+    const bool power = bypassed || parameters.power->load() != 0.0f;
     const bool ultra = parameters.ultra->load() != 0.0f;
     const float outTrimDb = parameters.outTrim->load();
     const float inTrimDb = parameters.inTrim->load();
@@ -320,106 +358,157 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     auto block = firstChannels (buffer, numChannels);
 
     silenceNonFinite (block);
-    alignWithReportedLatency (block, ultra && ! power);
-    if (power)
+    if (followPowerSwitch (block, power))
         return;
 
-    selectModel (boost, ultra);
+    if (! power) // a change made while Power fades the chain out is taken when it comes back
+        selectModel (boost, ultra);
 
     dryCopy.makeCopyOf (buffer, true);
 
-    setGainTargets (inTrimDb, driveDb, outputDb, outTrimDb, dryMixDb, boost, ultra);
+    setGainTargets (inTrimDb, driveDb, outputDb, outTrimDb, dryMixDb);
 
     updateFilterCoefficients (highPassHz, lowPassHz);
 
     inputGain.process (replacing (block));
     applyInputFilters (buffer, numChannels);
-
-    if (ultra)
-        runOversampledNetworks (buffer, numChannels, driveDb);
-    else if (isModelLoaded)
-        runNetworks (block, driveDb);
-
+    runModelPaths (buffer, numChannels, driveDb);
     dcBlocker.process (replacing (block));
     applyFade (buffer, numChannels);
     applyOutputFilter (buffer, numChannels);
     outputGain.process (replacing (block));
     mixInDry (buffer, numChannels);
     outputTrimGain.process (replacing (block));
+    mixWithPassThrough (block);
     if (! allFinite (block))
         restartChain (block);
     updateMeter (buffer);
 }
 
-// Every mode comes out at the latency the host is told: the Ultra path is delayed by the oversamplers,
-// the others (Power's pass-through too) by the same whole samples here. The delay takes the input in
-// every mode, so that a change of mode finds it holding the audio just before.
-void GuipluginAudioProcessor::alignWithReportedLatency (juce::dsp::AudioBlock<float>& block, bool oversampled)
+// Every mode comes out at the latency the host is told: the oversamplers delay the Ultra path, a delay
+// of the same whole samples the others. The input goes into that delay in every block, Power's too, so
+// a change always finds it holding the audio just before.
+//
+// Power (or the host's bypass) crossfades from the chain to the delayed input; once the chain is out
+// it stops, and nothing of it advances. When Power goes off the chain starts again from rest and fades
+// back in. True when the block is the delayed input and the chain is not to run.
+bool GuipluginAudioProcessor::followPowerSwitch (juce::dsp::AudioBlock<float>& block, bool power)
 {
-    if (oversampled)
-        latencyDelay.write (block);
-    else
-        latencyDelay.process (block);
+    auto delayed = firstChannels (delayedInput, static_cast<int> (block.getNumChannels()))
+                       .getSubBlock (0, block.getNumSamples());
+    delayed.copyFrom (block);
+    latencyDelay.process (delayed);
+
+    if (power && chainStopped)
+    {
+        passLevel.setValue (1.0f);
+        block.copyFrom (delayed);
+        return true;
+    }
+    if (! power && chainStopped)
+    {
+        resetChainState();
+        chainStopped = false;
+        restarting = true; // the mode is taken at once: the chain's whole output fades in
+    }
+    processedLevel.rampTo (power ? 0.0f : 1.0f);
+    passLevel.rampTo (power ? 1.0f : 0.0f);
+    return false;
+}
+
+// The chain's output against the delayed input, while Power fades one in and the other out.
+void GuipluginAudioProcessor::mixWithPassThrough (juce::dsp::AudioBlock<float>& block)
+{
+    if (! processedLevel.isRamping() && ! passLevel.isRamping() && processedLevel.getValue() == 1.0f
+        && passLevel.getValue() == 0.0f)
+        return;
+
+    const auto numChannels = block.getNumChannels();
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    {
+        const float processed = processedLevel.next();
+        const float passed = passLevel.next();
+        for (size_t channel = 0; channel < numChannels; ++channel)
+        {
+            float* out = block.getChannelPointer (channel);
+            out[i] = processed * out[i] + passed * delayedInput.getSample (static_cast<int> (channel), static_cast<int> (i));
+        }
+    }
+    if (processedLevel.getValue() == 0.0f && ! processedLevel.isRamping())
+        chainStopped = true;
 }
 
 // Finite input can still overflow inside the chain (huge samples with high gains). Such a state never
 // recovers by itself: start every stage afresh, silence this block and fade the network path back in.
 void GuipluginAudioProcessor::restartChain (juce::dsp::AudioBlock<float>& block)
 {
+    resetChainState();
+    block.clear();
+    restartFade();
+    fadeGain = 0.0f; // silent already: the fade needs no ramp down
+}
+
+// Every stage's state as after a preparation: the networks at rest, the filters, the oversamplers and
+// the delay of the network paths cleared, no model crossfade.
+void GuipluginAudioProcessor::resetChainState()
+{
+    fadingMode = -1;
     restNetworks();
     for (auto* filter : { &highPassLeft, &highPassRight, &lowPassLeft, &lowPassRight, &preLowPassLeft, &preLowPassRight })
         filter->reset();
     dcBlocker.reset();
     oversampler->reset();
     dryOversampler->reset();
-    latencyDelay.reset();
-    block.clear();
-    restartFade();
+    networkDelay.reset();
 }
 
-// Resets the networks and runs them into rest. A freshly reset network is not at rest: for silence its
-// first few hundred steps swing away (up to a third of full scale with the shipped models) and back, and
-// the DC blocker's 20 Hz tail carries that swing on for some 80 ms, longer than the fade lasts with short
-// blocks. About a millisecond of work, at a preparation, at the first load and after a restart of the
-// chain.
+// The current model's networks at the rest state it was brought to when it was read.
 void GuipluginAudioProcessor::restNetworks()
 {
+    fadingMode = -1;
+    if (currentMode >= 0 && readyModels[static_cast<size_t> (currentMode)].loaded)
+    {
+        lstmLeft.copyFrom (readyModels[static_cast<size_t> (currentMode)].network);
+        lstmRight.copyFrom (lstmLeft);
+        return;
+    }
     lstmLeft.reset();
     lstmRight.reset();
-    if (! isModelLoaded)
-        return;
+}
 
+// Runs a freshly loaded network into rest. A freshly reset network is not at rest: for silence its
+// first few hundred steps swing away (up to a third of full scale with the shipped models) and back, and
+// the DC blocker's 20 Hz tail would carry that swing on for some 80 ms. About a millisecond of work,
+// done once per model at construction.
+void GuipluginAudioProcessor::restNetwork (RT_LSTM& network, bool conditioned)
+{
     constexpr int chunk = 256;
     const float drive = parameters.drive->load();
     std::array<float, chunk> samples {};
-    RT_LSTM* networks[] = { &lstmLeft, &lstmRight }; // those of the channels there are
-    for (int channel = 0; channel < juce::jmin (2, getTotalNumOutputChannels()); ++channel)
+    network.reset();
+    for (int done = 0; done < networkSettleSamples; done += chunk)
     {
-        auto* network = networks[channel];
-        for (int done = 0; done < networkSettleSamples; done += chunk)
-        {
-            samples.fill (0.0f);
-            if (isConditionedModel)
-                network->process (samples.data(), drive, samples.data(), chunk);
-            else
-                network->process (samples.data(), samples.data(), chunk);
-        }
+        samples.fill (0.0f);
+        if (conditioned)
+            network.process (samples.data(), drive, samples.data(), chunk);
+        else
+            network.process (samples.data(), samples.data(), chunk);
     }
 }
 
 void GuipluginAudioProcessor::restartFade()
 {
-    fadeBlocksRemaining = fadeBlocksAfterLoad;
+    fadeBlocksRemaining = fadeBlocksAfterRestart;
     fadeSamplesIntoStep = 0;
 }
 
-// Targets in dB; the Boost/Ultra offsets even out the four networks' loudness. The gains ramp in dB, so
-// Drive and Output moved together by the Link keep the level through the ramp.
-void GuipluginAudioProcessor::setGainTargets (float inTrimDb, float driveDb, float outputDb, float outTrimDb, float dryMixDb,
-                                              bool boost, bool ultra)
+// Targets in dB: the knobs only. The modes' offsets are applied inside their model paths, so that a
+// Boost or Ultra change moves them at once and no ramp of theirs runs on after the crossfade. The gains
+// ramp in dB, so Drive and Output moved together by the Link keep the level through the ramp.
+void GuipluginAudioProcessor::setGainTargets (float inTrimDb, float driveDb, float outputDb, float outTrimDb, float dryMixDb)
 {
-    inputGain.setGainDecibels (inTrimDb + driveDb + (ultra ? (boost ? 4.0f : 2.0f) : 0.0f));
-    outputGain.setGainDecibels (outputDb + (ultra ? (boost ? -6.5f : -3.2f) : (boost ? -16.0f : -9.5f)));
+    inputGain.setGainDecibels (inTrimDb + driveDb);
+    outputGain.setGainDecibels (outputDb);
     outputTrimGain.setGainDecibels (outTrimDb);
     dryGain.setGainDecibels (dryMixDb);
 }
@@ -495,33 +584,140 @@ void GuipluginAudioProcessor::applyInputFilters (juce::AudioBuffer<float>& buffe
     }
 }
 
-void GuipluginAudioProcessor::runNetworks (juce::dsp::AudioBlock<float> block, float drive)
+// The network paths, on the filtered input in the block. The oversamplers and the delay of the paths
+// without Ultra run in every block, whichever path is heard, so the one that a change brings in never
+// starts from a stale state. The dry copy leaves aligned with the path heard: through the dry
+// oversampler for Ultra, through the latency delay otherwise, and crossfaded with the networks when a
+// change of Ultra moves between the two.
+void GuipluginAudioProcessor::runModelPaths (juce::AudioBuffer<float>& buffer, int numChannels, float drive)
 {
+    const int n = buffer.getNumSamples();
+    if (n == 0)
+        return;
+    auto block = firstChannels (buffer, numChannels);
+    auto dryBlock = firstChannels (dryCopy, numChannels).getSubBlock (0, static_cast<size_t> (n));
+    auto other = firstChannels (otherPathOutput, numChannels).getSubBlock (0, static_cast<size_t> (n));
+    auto delayedDry = firstChannels (delayedInput, numChannels).getSubBlock (0, static_cast<size_t> (n));
+
+    auto upsampled = oversampler->processSamplesUp (block);
+    networkDelay.process (block);
+    dryOversampler->processSamplesUp (dryBlock);
+    dryOversampler->processSamplesDown (dryBlock);
+
+    const ModelPath current { &lstmLeft, &lstmRight, isConditionedModel, currentMode };
+    const bool ultra = isUltraMode (currentMode);
+    if (fadingMode < 0)
+    {
+        if (ultra)
+        {
+            runModelPath (current, upsampled, drive);
+            oversampler->processSamplesDown (block);
+        }
+        else
+        {
+            runModelPath (current, block, drive);
+            oversampler->processSamplesDown (other); // only to keep its state
+            dryBlock.copyFrom (delayedDry);
+        }
+        return;
+    }
+
+    const ModelPath outgoing { &fadingLeft, &fadingRight, fadingConditioned, fadingMode };
+    const bool outgoingUltra = isUltraMode (fadingMode);
+    const int start = crossfadePosition;
+    if (ultra && outgoingUltra)
+    {
+        auto copy = firstChannels (oversampledCopy, numChannels).getSubBlock (0, upsampled.getNumSamples());
+        copy.copyFrom (upsampled);
+        runModelPath (outgoing, copy, drive);
+        runModelPath (current, upsampled, drive);
+        crossfadeInto (upsampled, copy, oversamplingFactor);
+        oversampler->processSamplesDown (block);
+    }
+    else if (! ultra && ! outgoingUltra)
+    {
+        auto copy = firstChannels (pathCopy, numChannels).getSubBlock (0, static_cast<size_t> (n));
+        copy.copyFrom (block);
+        runModelPath (outgoing, copy, drive);
+        runModelPath (current, block, drive);
+        crossfadeInto (block, copy, 1);
+        oversampler->processSamplesDown (other);
+        dryBlock.copyFrom (delayedDry);
+    }
+    else
+    {
+        // One path through the oversamplers, the other beside them: mixed at the base rate, the dry
+        // copies of the two with them.
+        runModelPath (ultra ? outgoing : current, block, drive);
+        runModelPath (ultra ? current : outgoing, upsampled, drive);
+        oversampler->processSamplesDown (other);
+        if (ultra)
+        {
+            crossfadeInto (other, block, 1);
+            block.copyFrom (other);
+            crossfadePosition = start;
+            crossfadeInto (dryBlock, delayedDry, 1);
+        }
+        else
+        {
+            crossfadeInto (block, other, 1);
+            auto copy = firstChannels (pathCopy, numChannels).getSubBlock (0, static_cast<size_t> (n));
+            copy.copyFrom (dryBlock);
+            dryBlock.copyFrom (delayedDry);
+            crossfadePosition = start;
+            crossfadeInto (dryBlock, copy, 1);
+        }
+    }
+    if (crossfadePosition >= crossfadeLength)
+        fadingMode = -1;
+}
+
+// current = current * g + outgoing * (1 - g), g rising along the crossfade; factor samples per step of
+// it (the oversampled rate). Moves the crossfade on by the block's length at the base rate.
+void GuipluginAudioProcessor::crossfadeInto (juce::dsp::AudioBlock<float> current,
+                                             const juce::dsp::AudioBlock<float>& outgoing, int factor)
+{
+    const auto length = current.getNumSamples();
+    const double stepsPerSample = 1.0 / (static_cast<double> (crossfadeLength) * factor);
+    const double first = static_cast<double> (crossfadePosition) * factor;
+    for (size_t channel = 0; channel < current.getNumChannels(); ++channel)
+    {
+        float* into = current.getChannelPointer (channel);
+        const float* from = outgoing.getChannelPointer (channel);
+        for (size_t i = 0; i < length; ++i)
+        {
+            const float g = FadeRamp::shape ((first + static_cast<double> (i) + 1.0) * stepsPerSample);
+            into[i] = g * into[i] + (1.0f - g) * from[i];
+        }
+    }
+    crossfadePosition += static_cast<int> (length) / factor;
+}
+
+// One mode's network with the offsets that level it: channel 0 through its left network, channel 1
+// through its right one; further channels are left alone. Without a model only the offsets apply.
+void GuipluginAudioProcessor::runModelPath (const ModelPath& path, juce::dsp::AudioBlock<float> block, float drive)
+{
+    const auto& offsets = modeOffsets[juce::jmax (0, path.mode)];
+    const float inputOffset = juce::Decibels::decibelsToGain (offsets.inputDb);
+    const float outputOffset = juce::Decibels::decibelsToGain (offsets.outputDb);
     const int n = static_cast<int> (block.getNumSamples());
-    RT_LSTM* networks[] = { &lstmLeft, &lstmRight };
+    RT_LSTM* networks[] = { path.left, path.right };
     for (size_t channel = 0; channel < juce::jmin<size_t> (2, block.getNumChannels()); ++channel)
     {
         float* samples = block.getChannelPointer (channel);
-        if (isConditionedModel)
+        if (! isModelLoaded)
+        {
+            juce::FloatVectorOperations::multiply (samples, inputOffset * outputOffset, n);
+            continue;
+        }
+        if (inputOffset != 1.0f)
+            juce::FloatVectorOperations::multiply (samples, inputOffset, n);
+        if (path.conditioned)
             networks[channel]->process (samples, drive, samples, n);
         else
             networks[channel]->process (samples, samples, n);
+        juce::FloatVectorOperations::multiply (samples, outputOffset, n);
     }
-}
-
-void GuipluginAudioProcessor::runOversampledNetworks (juce::AudioBuffer<float>& buffer, int numChannels, float drive)
-{
-    if (buffer.getNumSamples() == 0)
-        return;
-    auto block = firstChannels (buffer, numChannels);
-    auto dryBlock = firstChannels (dryCopy, numChannels);
-
-    auto upsampled = oversampler->processSamplesUp (block);
-    dryOversampler->processSamplesUp (dryBlock); // keeps the dry path aligned in time with the network path
-    if (isModelLoaded)
-        runNetworks (upsampled, drive);
-    oversampler->processSamplesDown (block);
-    dryOversampler->processSamplesDown (dryBlock);
 }
 
 // The fade counts steps: one per block for blocks of up to longestFadeStep samples, and for longer blocks
@@ -534,10 +730,25 @@ void GuipluginAudioProcessor::applyFade (juce::AudioBuffer<float>& buffer, int n
     if (count <= 0)
     {
         fadeCountLeft = count;
+        fadeGain = 1.0f;
+        fadeDecrement = 0.0f;
         return;
     }
 
     const int n = buffer.getNumSamples();
+    if (count >= 3 && fadeDecrement == 0.0f)
+    {
+        // The clearing starts: down from where the gain stands within the steps it has, never a cut.
+        const int step = n <= longestFadeStep ? n : longestFadeStep;
+        const int clearing = juce::jmax (1, (count - 2) * step - fadeSamplesIntoStep);
+        fadeDecrement = fadeGain / static_cast<float> (juce::jmin (fadeRampDownSamples, clearing));
+        if (fadeDecrement == 0.0f)
+            fadeDecrement = 1.0f; // silent already
+    }
+    else if (count < 3)
+    {
+        fadeDecrement = 0.0f;
+    }
     int steps = 1;
     if (n <= longestFadeStep)
     {
@@ -582,23 +793,38 @@ int GuipluginAudioProcessor::fadeLongBlock (juce::AudioBuffer<float>& buffer, in
     return steps;
 }
 
-// Part of one fade step, from and to given as fractions of the step: cleared while three or more steps
-// remain, then ramped from 0 to 0.5 and from 0.5 to unity, where the network path goes on unfaded.
+// Part of one fade step, from and to given as fractions of the step: ramped down and cleared while three
+// or more steps remain, then ramped from 0 to 0.5 and from 0.5 to unity, where the network path goes on
+// unfaded.
 void GuipluginAudioProcessor::fadeSection (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length,
                                            int count, float from, float to)
 {
+    if (count >= 3)
+    {
+        rampDownOrClear (buffer, numChannels, start, length);
+        return;
+    }
+    const float base = count == 2 ? 0.0f : 0.5f;
+    for (int channel = 0; channel < numChannels; ++channel)
+        buffer.applyGainRamp (channel, start, length, base + 0.5f * from, base + 0.5f * to);
+    fadeGain = base + 0.5f * to;
+}
+
+void GuipluginAudioProcessor::rampDownOrClear (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length)
+{
+    const int ramped = juce::jmin (length, static_cast<int> (std::ceil (fadeGain / fadeDecrement)));
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        if (count >= 3)
+        float* samples = buffer.getWritePointer (channel, start);
+        float gain = fadeGain;
+        for (int i = 0; i < ramped; ++i)
         {
-            buffer.clear (channel, start, length);
+            gain = juce::jmax (0.0f, gain - fadeDecrement);
+            samples[i] *= gain;
         }
-        else
-        {
-            const float base = count == 2 ? 0.0f : 0.5f;
-            buffer.applyGainRamp (channel, start, length, base + 0.5f * from, base + 0.5f * to);
-        }
+        juce::FloatVectorOperations::clear (samples + ramped, length - ramped);
     }
+    fadeGain = juce::jmax (0.0f, fadeGain - static_cast<float> (ramped) * fadeDecrement);
 }
 
 // The low-pass follows its knob in steps, as the high-pass does.
@@ -641,44 +867,61 @@ void GuipluginAudioProcessor::updateMeter (const juce::AudioBuffer<float>& buffe
 }
 
 //==============================================================================
-void GuipluginAudioProcessor::selectModel (bool boost, bool ultra)
+// Reads the four staged documents at construction, off the audio thread. A document that cannot be
+// read is staged again and read once more; one that still fails stays unavailable, and a change to its
+// mode keeps the networks playing what they hold. The staged files are not read again afterwards.
+void GuipluginAudioProcessor::loadReadyModels()
 {
-    if (modelLoadedOnce && boost == lastBoost && ultra == lastUltra)
-        return;
+    for (int index = 0; index < StagedModelFiles::numModels; ++index)
+    {
+        if (! loadOrStageAgain (index))
+            continue;
+        auto& ready = readyModels[static_cast<size_t> (index)];
+        ready.network.copyFrom (lstmLeft);
+        ready.conditioned = isConditionedModel;
+        restNetwork (ready.network, ready.conditioned);
+        ready.loaded = true;
+    }
+    // The networks in use are chosen by the first block.
+    isModelLoaded = false;
+    isConditionedModel = false;
+    currentModelPath = "";
+    lstmLeft.reset();
+    lstmRight.reset();
+}
 
-    const int index = (boost ? 1 : 0) + (ultra ? 2 : 0);
+bool GuipluginAudioProcessor::loadOrStageAgain (int index)
+{
+    auto& file = modelFiles[static_cast<size_t> (index)];
     try
     {
-        loadConfig (modelFiles[static_cast<size_t> (index)]);
+        loadConfig (file);
+        return true;
     }
     catch (const std::exception&)
     {
-        // The staged file went missing, was damaged or replaced (another instance or process removed
-        // it, the user put something of their own there): stage the embedded document again, where
-        // that still works, and load once more. If that fails too, the same load is due at the next block.
-        try
-        {
-            const auto restaged = StagedModelFiles::restage (index);
-            if (restaged == juce::File())
-                return;
-            modelFiles[static_cast<size_t> (index)] = restaged;
-            loadConfig (modelFiles[static_cast<size_t> (index)]);
-        }
-        catch (const std::exception&)
-        {
-            return;
-        }
     }
-    if (! modelLoadedOnce)
-        restNetworks(); // the first load is where a new instance's networks start after its preparation
-    modelLoadedOnce = true;
-    lastBoost = boost;
-    lastUltra = ultra;
+    // The staged file went missing, was damaged or replaced (another instance or process removed it,
+    // the user put something of their own there): stage the embedded document again, where that still
+    // works, and load once more.
+    try
+    {
+        const auto restaged = StagedModelFiles::restage (index);
+        if (restaged == juce::File())
+            return false;
+        file = restaged;
+        loadConfig (file);
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
 }
 
+// Reads a model document into both networks. Throws what the reader throws.
 void GuipluginAudioProcessor::loadConfig (juce::File file)
 {
-    restartFade();
     // The copy shares its path text with the modelFiles entry, which lives as long as the processor.
     currentModelPath = file.getFullPathName().toRawUTF8();
     lstmLeft.reset();
@@ -686,6 +929,45 @@ void GuipluginAudioProcessor::loadConfig (juce::File file)
     lstmLeft.load_json (currentModelPath);
     lstmRight.copyModelFrom (lstmLeft); // the same document: one read and one parse serve both channels
     isConditionedModel = lstmLeft.input_size != 1;
+    isModelLoaded = true;
+}
+
+// Real-time: a change of Boost or Ultra takes the ready networks of the new mode at their rest state and
+// crossfades to them from the ones playing. A change during a crossfade waits for its end. The first
+// block, and the first after the chain restarted, takes the mode at once.
+void GuipluginAudioProcessor::selectModel (bool boost, bool ultra)
+{
+    const int index = (boost ? 1 : 0) + (ultra ? 2 : 0);
+    const bool atOnce = ! modelLoadedOnce || restarting;
+    restarting = false;
+    if (! atOnce && (index == currentMode || fadingMode >= 0))
+        return;
+
+    if (! atOnce)
+    {
+        fadingLeft.copyFrom (lstmLeft);
+        fadingRight.copyFrom (lstmRight);
+        fadingConditioned = isConditionedModel;
+        fadingMode = currentMode;
+        crossfadePosition = 0;
+    }
+    installModel (index);
+    modelLoadedOnce = true;
+    lastBoost = boost;
+    lastUltra = ultra;
+}
+
+void GuipluginAudioProcessor::installModel (int index)
+{
+    currentMode = index;
+    const auto& ready = readyModels[static_cast<size_t> (index)];
+    if (! ready.loaded)
+        return;
+    lstmLeft.copyFrom (ready.network);
+    lstmRight.copyFrom (ready.network);
+    isConditionedModel = ready.conditioned;
+    // Points into the modelFiles entry's own text, which is not changed after construction.
+    currentModelPath = modelFiles[static_cast<size_t> (index)].getFullPathName().toRawUTF8();
     isModelLoaded = true;
 }
 

@@ -1,20 +1,25 @@
 #pragma once
 
 #include "DecibelGain.h"
+#include "FadeRamp.h"
 #include "LatencyDelay.h"
 #include "PeakLevelDetector.h"
 #include "ProcessorPresetManager.h"
 #include "RT_LSTM.h"
+#include "StagedModelFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
 
 // The drive processor: trims and drive, input filters, the LSTM (oversampled in Ultra mode), DC blocker,
-// post-load fade, output filter and gain, dry mix, output trim and the meter level.
+// editor's fade, output filter and gain, dry mix, output trim and the meter level. The four models are read
+// at construction; a Boost or Ultra change crossfades between two of them, Power between the chain and
+// the input.
 class GuipluginAudioProcessor : public juce::AudioProcessor, public juce::ValueTree::Listener
 {
 public:
@@ -22,11 +27,14 @@ public:
     ~GuipluginAudioProcessor() override;
 
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
 
     const juce::String getName() const override { return "HLD-720"; }
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    // The host's bypass acts as Power: the input at the reported latency, crossfaded.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -67,25 +75,51 @@ private:
         std::atomic<float>* highPass;
     };
 
+    // A model read at construction and brought to rest: what a Boost or Ultra change switches to.
+    struct ReadyModel
+    {
+        RT_LSTM network;
+        bool conditioned = false;
+        bool loaded = false;
+    };
+
+    // The networks of one model path (the current one, or the one being faded out) and its mode.
+    struct ModelPath
+    {
+        RT_LSTM* left;
+        RT_LSTM* right;
+        bool conditioned;
+        int mode; // boost + 2 * ultra
+    };
+
     void loadConfig (juce::File file);
+    void loadReadyModels();
+    bool loadOrStageAgain (int index);
+    void restNetwork (RT_LSTM& network, bool conditioned);
     void selectModel (bool boost, bool ultra);
+    void installModel (int index);
     void prepareChain (double sampleRate, int samplesPerBlock);
     bool prepareForBlockLength (int numSamples);
-    void alignWithReportedLatency (juce::dsp::AudioBlock<float>& block, bool oversampled);
+    void processChain (juce::AudioBuffer<float>& buffer, bool bypassed);
+    bool followPowerSwitch (juce::dsp::AudioBlock<float>& block, bool power);
     void restartChain (juce::dsp::AudioBlock<float>& block);
+    void resetChainState();
     void restNetworks();
     void restartFade();
-    void setGainTargets (float inTrimDb, float driveDb, float outputDb, float outTrimDb, float dryMixDb, bool boost, bool ultra);
+    void setGainTargets (float inTrimDb, float driveDb, float outputDb, float outTrimDb, float dryMixDb);
     void updateFilterCoefficients (float highPassHz, float lowPassHz);
     void setHighPassCutoff (float hz);
     void setLowPassCutoff (float hz);
     void applyInputFilters (juce::AudioBuffer<float>& buffer, int numChannels);
-    void runNetworks (juce::dsp::AudioBlock<float> block, float drive);
-    void runOversampledNetworks (juce::AudioBuffer<float>& buffer, int numChannels, float drive);
+    void runModelPaths (juce::AudioBuffer<float>& buffer, int numChannels, float drive);
+    void runModelPath (const ModelPath& path, juce::dsp::AudioBlock<float> block, float drive);
+    void crossfadeInto (juce::dsp::AudioBlock<float> current, const juce::dsp::AudioBlock<float>& outgoing, int factor);
+    void mixWithPassThrough (juce::dsp::AudioBlock<float>& block);
     void applyFade (juce::AudioBuffer<float>& buffer, int numChannels);
     int fadeLongBlock (juce::AudioBuffer<float>& buffer, int numChannels, int count);
     void fadeSection (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, int count, float from,
                       float to);
+    void rampDownOrClear (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length);
     void applyOutputFilter (juce::AudioBuffer<float>& buffer, int numChannels);
     void mixInDry (juce::AudioBuffer<float>& buffer, int numChannels);
     void updateMeter (const juce::AudioBuffer<float>& buffer);
@@ -138,6 +172,34 @@ private:
     bool filterKnobsKnown = false;
     float highPassFromHz = 0.0f, highPassToHz = 0.0f, lowPassFromHz = 0.0f, lowPassToHz = 0.0f;
     float designedHighPassHz = -1.0f, designedLowPassHz = -1.0f;
+
+    // The four models ready to switch to, index = boost + 2 * ultra, and the mode the current networks
+    // play (-1 before the first block).
+    std::array<ReadyModel, StagedModelFiles::numModels> readyModels;
+    int currentMode = -1;
+
+    // A Boost or Ultra change: the outgoing model's networks and mode, and how far the crossfade to the
+    // current ones has come (samples of crossfadeLength).
+    RT_LSTM fadingLeft, fadingRight;
+    bool fadingConditioned = false;
+    int fadingMode = -1;
+    int crossfadePosition = 0, crossfadeLength = 1;
+
+    // Power (and the host's bypass): the weights of the chain's output and of the delayed input. Once the
+    // chain's weight is down to nothing it stops; it restarts from rest when it comes back.
+    FadeRamp processedLevel, passLevel;
+    bool chainStopped = true;
+    bool restarting = false;
+
+    // Work space sized at preparation: the input at the reported latency, the filtered input held for
+    // a second model path at the base rate and at the oversampled rate, and the other path's output.
+    juce::AudioBuffer<float> delayedInput, pathCopy, oversampledCopy, otherPathOutput;
+    LatencyDelay networkDelay; // the filtered input at the reported latency, for the paths without Ultra
+
+    // The editor's fade: its gain where the last block left it, and how fast a clearing ramps it down.
+    float fadeGain = 0.0f;
+    float fadeDecrement = 0.0f;
+    int fadeRampDownSamples = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuipluginAudioProcessor)
 };

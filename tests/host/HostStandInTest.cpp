@@ -25,7 +25,7 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int prerollSamples = 48000; // model load, 15-block fade and 0.5 s gain ramps settle in here
+constexpr int prerollSamples = 48000; // the first fade, the start from silence and 0.5 s gain ramps settle in here
 const juce::String lv2Uri = HLD_LV2_URI;
 
 // The parameter state mirrors host changes into its tree on a timer; waiting this long lets it run.
@@ -87,15 +87,6 @@ juce::AudioBuffer<float> slice (const juce::AudioBuffer<float>& source, int star
     for (int channel = 0; channel < source.getNumChannels(); ++channel)
         part.copyFrom (channel, 0, source, channel, start, length);
     return part;
-}
-
-// The first sample of the channel whose magnitude exceeds the threshold; the length when none does.
-int firstSampleAbove (const juce::AudioBuffer<float>& audio, int channel, float threshold)
-{
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        if (std::abs (audio.getSample (channel, i)) > threshold)
-            return i;
-    return audio.getNumSamples();
 }
 
 class HostStandInTest : public ::testing::TestWithParam<Format>
@@ -515,8 +506,10 @@ TEST_P (HostStandInTest, OddFilesWhereTheModelsGoNeverMuteOrBlockIt)
                     EXPECT_GT (SignalLevels::maxDifference (result.output, input), 1.0e-3f) << "boost " << boost << ", ultra " << ultra;
                     EXPECT_GT (SignalLevels::rmsDb (result.output), -40.0f) << "boost " << boost << ", ultra " << ultra;
                 }
-                // Each case sends at least one model to the plug-in's own folder.
-                EXPECT_EQ (temporary.findChildFiles (juce::File::findDirectories, false, "HLD-720-*").size(), 1);
+                // Each case found at loading sends at least one model to the plug-in's own folder; the models
+                // were read by then, so one put there later sends none.
+                EXPECT_EQ (temporary.findChildFiles (juce::File::findDirectories, false, "HLD-720-*").size(),
+                           c.later != nullptr ? 0 : 1);
             }
             else
             {
@@ -640,9 +633,9 @@ TEST_P (HostStandInTest, LongerBlockThanAnnouncedGivesNoClick)
     EXPECT_GT (rest.getMagnitude (0, 0, rest.getNumSamples()), 0.03f) << "the effect must still sound";
 }
 
-// With blocks of 8192 samples a new model is heard again within 15 steps of 512 samples (160 ms at
-// 48 kHz), not 15 blocks (2.6 s).
-TEST_P (HostStandInTest, ModelSwitchInLongBlocksIsHeardWithinTheBlock)
+// With blocks of 8192 samples a Boost change is heard through the whole block: the networks crossfade,
+// nothing is cleared.
+TEST_P (HostStandInTest, ModelSwitchInLongBlocksLeavesNoGap)
 {
     const auto hosted = load();
     ASSERT_NE (hosted, nullptr);
@@ -656,10 +649,218 @@ TEST_P (HostStandInTest, ModelSwitchInLongBlocksIsHeardWithinTheBlock)
     ParameterAccess::setPlainValue (parameter (plugin, "boostButton"), 1.0f);
     auto block = slice (guitarRiff (2), 0, 8192);
     OfflineRender::processInBlocks (plugin, block, 8192);
-    const int heardAt = firstSampleAbove (slice (block, 64, 8192 - 64), 0, 1.0e-3f) + 64; // past the output filter's decay
-    std::printf ("%s, Boost switched in blocks of 8192: heard again after %d samples\n", GetParam().name, heardAt);
-    EXPECT_GE (heardAt, 13 * 512);
-    EXPECT_LT (heardAt, 15 * 512);
+    float quietest = 1.0f;
+    for (int at = 0; at + 480 <= 8192; at += 480)
+        quietest = juce::jmin (quietest, block.getMagnitude (0, at, 480));
+    std::printf ("%s, Boost switched in blocks of 8192: quietest 10 ms peak %.1f dBFS\n", GetParam().name,
+                 juce::Decibels::gainToDecibels (quietest, -200.0f));
+    EXPECT_GT (quietest, 1.0e-3f);
+}
+
+// Levels of a steady tone around a change: 5 ms windows (one period of the tone) for the dip and the
+// settling, and an eighth-order high-pass at 3 kHz for the click.
+struct TransitionLevels
+{
+    float before = 0, after = 0;  // steady levels, dB
+    float dip = 0;                // the quietest 5 ms window from the change on, dB
+    float worstSettled = 0;       // the largest distance of a window from the new level, 50 ms on, dB
+    float soundBackMs = 0;        // when the windows are within 1 dB of the new level for good
+    float click = 0;              // peak above 3 kHz from the change on, dBFS
+    float steadyClick = 0;        // the same before the change
+    float largestStep = 0, ownStep = 0; // between neighbouring samples: after the change, and the larger of the steady ones
+};
+
+constexpr double toneHz = 200.0;      // 5 ms periods at 48 kHz; its own harmonics stay far below -60 dBFS
+constexpr int toneWindow = 240;       // one period
+constexpr int settledAt = 28800;      // 600 ms: the gains' rise from silence and the first fade are over
+constexpr int changeAt = 48000;       // 400 ms after the switch's first setting
+constexpr int afterChange = 28800;    // 600 ms
+
+float windowDb (const juce::AudioBuffer<float>& audio, int start)
+{
+    double sum = 0.0;
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        for (int i = start; i < start + toneWindow; ++i)
+            sum += static_cast<double> (audio.getSample (channel, i)) * audio.getSample (channel, i);
+    return juce::Decibels::gainToDecibels (static_cast<float> (std::sqrt (sum / (toneWindow * audio.getNumChannels()))), -200.0f);
+}
+
+// Butterworth in four RBJ sections, in double precision.
+juce::AudioBuffer<float> aboveThreeKilohertz (const juce::AudioBuffer<float>& audio)
+{
+    juce::AudioBuffer<float> out (audio);
+    const double w = 2.0 * juce::MathConstants<double>::pi * 3000.0 / sampleRate;
+    for (const double q : { 0.50980, 0.60134, 0.89998, 2.56292 })
+    {
+        const double alpha = std::sin (w) / (2.0 * q), c = std::cos (w), a0 = 1.0 + alpha;
+        const double b0 = (1.0 + c) / 2.0 / a0, b1 = -(1.0 + c) / a0, b2 = b0, a1 = -2.0 * c / a0, a2 = (1.0 - alpha) / a0;
+        for (int channel = 0; channel < out.getNumChannels(); ++channel)
+        {
+            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+            float* x = out.getWritePointer (channel);
+            for (int i = 0; i < out.getNumSamples(); ++i)
+            {
+                const double y = b0 * x[i] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1; x1 = x[i]; y2 = y1; y1 = y;
+                x[i] = static_cast<float> (y);
+            }
+        }
+    }
+    return out;
+}
+
+float peakDbBetween (const juce::AudioBuffer<float>& audio, int from, int to)
+{
+    float peak = 0.0f;
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        peak = juce::jmax (peak, audio.getMagnitude (channel, from, to - from));
+    return juce::Decibels::gainToDecibels (peak, -200.0f);
+}
+
+float largestStepBetween (const juce::AudioBuffer<float>& audio, int from, int to)
+{
+    float step = 0.0f;
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        for (int i = from + 1; i < to; ++i)
+            step = juce::jmax (step, std::abs (audio.getSample (channel, i) - audio.getSample (channel, i - 1)));
+    return step;
+}
+
+// fromSilence: the output before the change is the host's business (it deactivated the plug-in), so the
+// click is measured on what comes after it alone.
+TransitionLevels measureTransition (const juce::AudioBuffer<float>& out, bool fromSilence)
+{
+    TransitionLevels m;
+    const int end = changeAt + afterChange;
+    m.before = windowDb (out, changeAt - 4 * toneWindow);
+    m.after = windowDb (out, end - 4 * toneWindow);
+    m.dip = 0.0f;
+    float lastOff = 0.0f;
+    for (int at = changeAt; at + toneWindow <= end; at += 24)
+    {
+        const float level = windowDb (out, at);
+        m.dip = at == changeAt ? level : juce::jmin (m.dip, level);
+        if (at >= changeAt + 2400)
+            m.worstSettled = juce::jmax (m.worstSettled, std::abs (level - m.after));
+        if (std::abs (level - m.after) > 1.0f)
+            lastOff = static_cast<float> (at + toneWindow - changeAt);
+    }
+    m.soundBackMs = lastOff / 48.0f;
+    auto afterOnly = out;
+    if (fromSilence)
+        afterOnly.clear (0, changeAt);
+    m.click = peakDbBetween (aboveThreeKilohertz (afterOnly), changeAt, end);
+    const auto high = aboveThreeKilohertz (out);
+    m.steadyClick = peakDbBetween (high, changeAt - 4800, changeAt - 240);
+    m.largestStep = largestStepBetween (out, changeAt, end);
+    m.ownStep = juce::jmax (largestStepBetween (out, changeAt - 4800, changeAt), largestStepBetween (out, end - 4800, end));
+    return m;
+}
+
+juce::AudioBuffer<float> tone (int start, int length)
+{
+    juce::AudioBuffer<float> audio (2, length);
+    const float amplitude = juce::Decibels::decibelsToGain (-18.0f);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < length; ++i)
+            audio.setSample (channel, i, amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * toneHz * (start + i) / sampleRate)));
+    return audio;
+}
+
+// Boost, Ultra, Power and the host's bypass switched, and the host preparing again, while a -18 dBFS tone
+// plays at the default settings: no gap (the quietest 5 ms within 6 dB of the quieter steady level), no
+// overshoot (within 1 dB of the new level from 50 ms on), no click (nothing above 3 kHz reaches -60 dBFS,
+// no step between samples larger than the tone's own); after a preparation the sound is back within
+// 20 ms. (Ardour re-activates an LV2 plug-in through its "enabled" port, the bypass here.)
+TEST_P (HostStandInTest, ChangesWhilePlayingKeepTheSoundWithoutGapOrClick)
+{
+    enum class Change { parameter, bypass, prepare };
+    struct Case
+    {
+        const char* what;
+        Change change;
+        const char* id;
+        float from;
+    };
+    const Case cases[] = {
+        { "Boost on", Change::parameter, "boostButton", 0.0f },  { "Boost off", Change::parameter, "boostButton", 1.0f },
+        { "Ultra on", Change::parameter, "ultraButton", 0.0f },  { "Ultra off", Change::parameter, "ultraButton", 1.0f },
+        { "Power on", Change::parameter, "powerButton", 0.0f },  { "Power off", Change::parameter, "powerButton", 1.0f },
+        { "bypass on", Change::bypass, nullptr, 0.0f },          { "bypass off", Change::bypass, nullptr, 1.0f },
+        { "prepared again", Change::prepare, nullptr, 0.0f },
+    };
+    for (const int block : { 64, 512 })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", blocks of " + juce::String (block));
+            const auto hosted = load();
+            ASSERT_NE (hosted, nullptr);
+            auto& plugin = hosted->instance();
+            ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, block, 2));
+            auto* bypass = plugin.getBypassParameter();
+            ASSERT_NE (bypass, nullptr);
+
+            // Played at the defaults first, so that the gains have left their rise from silence.
+            auto first = tone (0, changeAt);
+            auto start = slice (first, 0, settledAt);
+            OfflineRender::processInBlocks (plugin, start, block);
+            if (c.change == Change::parameter)
+                ParameterAccess::setPlainValue (parameter (plugin, c.id), c.from);
+            else if (c.change == Change::bypass)
+                bypass->setValueNotifyingHost (c.from);
+            auto rest = slice (first, settledAt, changeAt - settledAt);
+            OfflineRender::processInBlocks (plugin, rest, block);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                first.copyFrom (channel, 0, start, channel, 0, settledAt);
+                first.copyFrom (channel, settledAt, rest, channel, 0, changeAt - settledAt);
+            }
+            if (c.change == Change::parameter)
+                ParameterAccess::setPlainValue (parameter (plugin, c.id), 1.0f - c.from);
+            else if (c.change == Change::bypass)
+                bypass->setValueNotifyingHost (1.0f - c.from);
+            else
+            {
+                plugin.releaseResources();
+                plugin.setRateAndBufferSizeDetails (sampleRate, block);
+                plugin.prepareToPlay (sampleRate, block);
+            }
+            auto second = tone (changeAt, afterChange);
+            OfflineRender::processInBlocks (plugin, second, block);
+
+            juce::AudioBuffer<float> out (2, changeAt + afterChange);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                out.copyFrom (channel, 0, first, channel, 0, changeAt);
+                out.copyFrom (channel, changeAt, second, channel, 0, afterChange);
+            }
+            const bool prepared = c.change == Change::prepare;
+            const auto m = measureTransition (out, prepared);
+            std::printf ("%s, %s, blocks of %d: %.1f -> %.1f dB, dip %.1f dB, settled within %.2f dB from 50 ms, back "
+                         "for good after %.1f ms, above 3 kHz %.1f dBFS (steady %.1f), step %.4f (own %.4f)\n",
+                         GetParam().name, c.what, block, m.before, m.after, m.dip, m.worstSettled, m.soundBackMs, m.click,
+                         m.steadyClick, m.largestStep, m.ownStep);
+            EXPECT_LT (m.steadyClick, -60.0f) << "the tone's own harmonics";
+            EXPECT_LT (m.click, -60.0f);
+            EXPECT_LE (m.largestStep, 1.05f * m.ownStep);
+            if (! prepared)
+            {
+                EXPECT_GE (m.dip, juce::jmin (m.before, m.after) - 6.0f);
+                EXPECT_LE (m.worstSettled, 1.0f);
+            }
+            else if (! HostedPlugin::isLv2Bundle (bundle()))
+            {
+                EXPECT_LE (m.soundBackMs, 20.0f);
+            }
+            else
+            {
+                // JUCE's LV2 host builds a new instance for every preparation and restores its state: the
+                // sound rises from silence as a new instance's does (0.5 s).
+                EXPECT_NEAR (m.after, m.before, 1.0f);
+            }
+        }
+    }
 }
 
 std::string formatName (const ::testing::TestParamInfo<Format>& format)

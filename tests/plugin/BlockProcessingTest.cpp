@@ -1,11 +1,12 @@
 // The signal chain as a whole: the same samples as the chain written out with JUCE's parts, Power, the
-// fade after a model load, when models load, oversampling, the meter, and recovery from lost model files.
+// first block's fade, when models switch, oversampling, the meter, and model files lost after construction.
 
 #include "ChainReference.h"
 #include "PluginTestSupport.h"
 #include "StagedModelFiles.h"
 
 #include <cmath>
+#include <cstdio>
 
 using namespace plugin_test;
 
@@ -36,6 +37,15 @@ void apply (GuipluginAudioProcessor& p, const ChainSettings& s)
     setParameter (p, "hpKnob", s.highPass);
     setParameter (p, "boostButton", s.boost ? 1.0f : 0.0f);
     setParameter (p, "ultraButton", s.ultra ? 1.0f : 0.0f);
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = juce::jmax (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
 }
 
 bool allZero (const juce::AudioBuffer<float>& b)
@@ -84,69 +94,54 @@ TEST_F (BlockProcessing, MatchesTheChainBuiltFromJuceParts)
     }
 }
 
-TEST_F (BlockProcessing, PowerPassesAudioUntouchedAndFreezesEveryState)
+// Power crossfades from the chain to the input at the reported latency (8 ms, three blocks here); then the
+// chain stops: the input comes back bit for bit and nothing of the chain advances. When Power goes off
+// the chain starts again from rest, with a Boost change made meanwhile, and fades back in from the input.
+TEST_F (BlockProcessing, PowerCrossfadesToTheDelayedInputAndFreezesTheChain)
 {
-    auto withPower = preparedProcessor (48000.0, 128);
-    auto without = preparedProcessor (48000.0, 128);
-    for (auto* p : { withPower.get(), without.get() })
-        apply (*p, { -6.0f, 24.0f, 0.0f, 0.0f, -12.0f, 12000.0f, 40.0f, false, false });
-
+    auto p = preparedProcessor (48000.0, 128);
+    apply (*p, { -6.0f, 24.0f, 0.0f, 0.0f, -12.0f, 12000.0f, 40.0f, false, false });
     const auto input = testSignal (2, 128 * 60, 48000.0, 0.6f);
-    int taken = 0;
-    for (int b = 0; b < 20; ++b, taken += 128)
-        EXPECT_TRUE (bitIdentical (runBlock (*withPower, slice (input, taken, 128)), runBlock (*without, slice (input, taken, 128))));
+    process (*p, slice (input, 0, 20 * 128), 128);
 
-    setParameter (*withPower, "powerButton", 1.0f);
-    setParameter (*withPower, "boostButton", 1.0f); // a change made while Power is on loads later
-    const float meterBefore = withPower->meterValue.load();
-    const int fadeBefore = withPower->fadeBlocksRemaining.load();
-
-    // The input comes back delayed by the reported latency, bit for bit, carrying on from the audio
-    // before. The last block played with Power on repeats the last one before it, so that both
-    // processors hold the same audio in that delay when Power goes off.
-    const int latency = withPower->getLatencySamples();
+    setParameter (*p, "powerButton", 1.0f);
+    setParameter (*p, "boostButton", 1.0f); // a change made while Power is on is taken when it goes off
+    const int latency = p->getLatencySamples();
     ASSERT_GT (latency, 0);
-    juce::AudioBuffer<float> played (2, 11 * 128), heard (2, 10 * 128);
-    for (int c = 0; c < 2; ++c)
-        played.copyFrom (c, 0, input, c, 19 * 128, 128);
-    for (int b = 0; b < 10; ++b)
-    {
-        const auto block = slice (input, b == 9 ? 19 * 128 : 20 * 128 + b * 128, 128);
-        const auto out = runBlock (*withPower, block);
-        for (int c = 0; c < 2; ++c)
-        {
-            played.copyFrom (c, (b + 1) * 128, block, c, 0, 128);
-            heard.copyFrom (c, b * 128, out, c, 0, 128);
-        }
-    }
-    EXPECT_TRUE (bitIdentical (heard, slice (played, 128 - latency, 10 * 128)));
-    EXPECT_EQ (withPower->meterValue.load(), meterBefore);
-    EXPECT_EQ (withPower->fadeBlocksRemaining.load(), fadeBefore);
+    const auto heard = process (*p, slice (input, 20 * 128, 10 * 128), 128);
+    const float meterAfterFade = p->meterValue.load();
+    const auto delayed = slice (input, 20 * 128 - latency, 10 * 128);
+    EXPECT_FALSE (bitIdentical (slice (heard, 0, 3 * 128), slice (delayed, 0, 3 * 128))) << "the crossfade";
+    EXPECT_TRUE (bitIdentical (slice (heard, 3 * 128, 7 * 128), slice (delayed, 3 * 128, 7 * 128)));
+    EXPECT_TRUE (sameWeights (p->getLeftNetwork(), *networkFromEmbedded (0)));
 
-    // Back on: the first block loads the Boost model, and the chain carries on from the frozen state.
-    setParameter (*withPower, "powerButton", 0.0f);
-    setParameter (*without, "boostButton", 1.0f);
-    for (int b = 0; b < 30; ++b, taken += 128)
-    {
-        const auto block = slice (input, taken, 128);
-        ASSERT_TRUE (bitIdentical (runBlock (*withPower, block), runBlock (*without, block))) << b;
-        if (b == 0)
-        {
-            EXPECT_EQ (withPower->fadeBlocksRemaining.load(), 14);
-        }
-    }
+    p->fadeBlocksRemaining = 5;
+    process (*p, slice (input, 30 * 128, 128), 128);
+    EXPECT_EQ (p->meterValue.load(), meterAfterFade);
+    EXPECT_EQ (p->fadeBlocksRemaining.load(), 5);
+
+    setParameter (*p, "powerButton", 0.0f);
+    p->fadeBlocksRemaining = 0;
+    const auto back = runBlock (*p, slice (input, 31 * 128, 128));
+    EXPECT_TRUE (sameWeights (p->getLeftNetwork(), *networkFromEmbedded (1)));
+    EXPECT_TRUE (sameWeights (p->getRightNetwork(), *networkFromEmbedded (1)));
+    EXPECT_NEAR (back.getSample (0, 0), input.getSample (0, 31 * 128 - latency), 1.0e-4f) << "starts from the input";
+    EXPECT_NE (p->meterValue.load(), meterAfterFade);
 }
 
-TEST_F (BlockProcessing, FirstLoadSilencesTheNetworkForThirteenBlocksThenFadesInOverTwo)
+// The networks come from their rest state; the fade stored at construction clears the first block and
+// ramps the network path in over the next two, while the whole output rises from silence over 8 ms.
+TEST_F (BlockProcessing, FirstBlockClearsTheNetworkPathThenFadesItInOverTwo)
 {
     auto p = preparedProcessor (44100.0, 256);
-    const auto input = testSignal (2, 256 * 20, 44100.0, 0.8f);
-    for (int b = 0; b < 20; ++b)
+    EXPECT_FALSE (p->hasLoadedModel());
+    const auto input = testSignal (2, 256 * 6, 44100.0, 0.8f);
+    for (int b = 0; b < 6; ++b)
     {
         const auto out = runBlock (*p, slice (input, b * 256, 256));
-        EXPECT_EQ (allZero (out), b < 13) << "block " << b + 1;
-        EXPECT_EQ (p->fadeBlocksRemaining.load(), std::max (0, 14 - b));
-        if (b == 13) // the first ramped block starts from silence
+        EXPECT_EQ (allZero (out), b == 0) << "block " << b + 1;
+        EXPECT_EQ (p->fadeBlocksRemaining.load(), std::max (0, 2 - b));
+        if (b == 1) // the first ramped block starts from silence
         {
             EXPECT_EQ (out.getSample (0, 0), 0.0f);
         }
@@ -161,35 +156,39 @@ TEST_F (BlockProcessing, DryPathIsNeverFaded)
     const auto input = testSignal (2, 480 * 3, 48000.0, 0.5f);
     const auto out = runBlock (*p, slice (input, 0, 480));
     // The network path is cleared; the dry signal, delayed by the reported latency, rises through the
-    // dry gain and the output trim, both ramping from 0 towards unity over 0.5 s (24000 samples).
+    // dry gain and the output trim, both ramping from 0 towards unity over 0.5 s (24000 samples), and
+    // with the whole output from silence over the 8 ms (384 samples) after a preparation.
     EXPECT_FALSE (allZero (out));
     const int latency = p->getLatencySamples();
     EXPECT_EQ (out.getMagnitude (0, 0, latency), 0.0f);
     for (int i : { latency, 100, 479 })
     {
         const double ramp = (i + 1) / 24000.0;
+        const double start = i + 1 >= 384 ? 1.0 : 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * (i + 1) / 384.0);
         const float dry = input.getSample (0, i - latency);
-        EXPECT_NEAR (out.getSample (0, i), dry * ramp * ramp, 1e-6 * std::abs (dry) + 1e-12) << i;
+        EXPECT_NEAR (out.getSample (0, i), dry * ramp * ramp * start, 1e-6 * std::abs (dry) + 1e-12) << i;
     }
 }
 
-TEST_F (BlockProcessing, LoadsOnlyWhenBoostOrUltraChanged)
+// The networks switch between the models read at construction, and the fade count is left alone. With
+// Power on the chain runs one more block to crossfade out, then stops and counts nothing.
+TEST_F (BlockProcessing, SwitchesOnlyWhenBoostOrUltraChanged)
 {
-    struct Step { bool boost, ultra, power, flickerBoost; bool loads; int model; };
+    struct Step { bool boost, ultra, power, flickerBoost; int model; int fadeAfter; };
     const Step steps[] = {
-        { false, false, false, false, true, 0 },  // first block
-        { false, false, false, false, false, 0 },
-        { true, false, false, false, true, 1 },
-        { true, false, false, true, false, 1 },   // Boost turned off and on again between two blocks
-        { true, true, false, false, true, 3 },
-        { false, false, false, false, true, 0 },  // both at once: one load
-        { true, false, true, false, false, 0 },   // changed while Power is on
-        { true, false, true, false, false, 0 },
-        { true, false, false, false, true, 1 },   // loads at the first block after Power goes off
-        { true, false, false, false, false, 1 },
+        { false, false, false, false, 0, 99 }, // first block
+        { false, false, false, false, 0, 99 },
+        { true, false, false, false, 1, 99 },
+        { true, false, false, true, 1, 99 },   // Boost turned off and on again between two blocks
+        { true, true, false, false, 3, 99 },
+        { false, false, false, false, 0, 99 }, // both at once
+        { true, false, true, false, 0, 99 },   // changed while Power is on: the chain crossfades out
+        { true, false, true, false, 0, 100 },  // and stops
+        { true, false, false, false, 1, 99 },  // taken at the first block after Power goes off
+        { true, false, false, false, 1, 99 },
     };
-    auto p = preparedProcessor (48000.0, 64);
-    const auto block = testSignal (2, 64, 48000.0);
+    auto p = preparedProcessor (48000.0, 512); // a crossfade ends within each block
+    const auto block = testSignal (2, 512, 48000.0);
     int i = 0;
     for (const auto& s : steps)
     {
@@ -204,14 +203,49 @@ TEST_F (BlockProcessing, LoadsOnlyWhenBoostOrUltraChanged)
         setParameter (*p, "powerButton", s.power ? 1.0f : 0.0f);
         p->fadeBlocksRemaining = 100;
         runBlock (*p, block);
-        EXPECT_EQ (p->fadeBlocksRemaining.load(), s.power ? 100 : s.loads ? 14 : 99);
-        if (! s.power)
-        {
-            const auto expected = networkFromEmbedded (s.model);
-            EXPECT_TRUE (sameWeights (p->getLeftNetwork(), *expected));
-            EXPECT_TRUE (sameWeights (p->getRightNetwork(), *expected));
-        }
+        EXPECT_EQ (p->fadeBlocksRemaining.load(), s.fadeAfter);
+        const auto expected = networkFromEmbedded (s.model);
+        EXPECT_TRUE (sameWeights (p->getLeftNetwork(), *expected));
+        EXPECT_TRUE (sameWeights (p->getRightNetwork(), *expected));
     }
+}
+
+// The oversamplers run in every block, so a path that Ultra brings back finds them holding the audio just
+// before, not what they held when it went off. Seen on the dry path (the network path held out by a
+// running fade): once the crossfade is over, an instance that had Ultra off for a while gives exactly
+// what one that kept it on gives.
+TEST_F (BlockProcessing, UltraComesBackWithItsOversamplersCurrent)
+{
+    auto away = preparedProcessor (48000.0, 256);
+    auto kept = preparedProcessor (48000.0, 256);
+    const auto input = testSignal (2, 256 * 300, 48000.0, 0.7f);
+    for (auto* p : { away.get(), kept.get() })
+    {
+        setParameter (*p, "drymixKnob", 0.0f);
+        setParameter (*p, "ultraButton", 1.0f);
+        p->fadeBlocksRemaining = 1000000;
+        process (*p, slice (input, 0, 256 * 200), 256);
+    }
+    setParameter (*away, "ultraButton", 0.0f);
+    process (*away, slice (input, 256 * 200, 256 * 20), 256);
+    process (*kept, slice (input, 256 * 200, 256 * 20), 256);
+    setParameter (*away, "ultraButton", 1.0f);
+    const auto back = process (*away, slice (input, 256 * 220, 256 * 20), 256);
+    const auto same = process (*kept, slice (input, 256 * 220, 256 * 20), 256);
+    EXPECT_TRUE (bitIdentical (slice (back, 384, 256 * 20 - 384), slice (same, 384, 256 * 20 - 384)));
+
+    // During the crossfade: the dry path at the reported latency giving way to the oversampled one.
+    const int latency = away->getLatencySamples();
+    juce::AudioBuffer<float> expected (2, 384);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 384; ++i)
+        {
+            const auto g = static_cast<float> (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * (i + 1) / 384.0));
+            expected.setSample (c, i, (1.0f - g) * input.getSample (c, 256 * 220 + i - latency) + g * same.getSample (c, i));
+        }
+    const float during = largestDifference (slice (back, 0, 384), expected);
+    std::printf ("Ultra back after 107 ms: largest difference from the crossfade of current paths %g\n", during);
+    EXPECT_LT (during, 1.0e-6f);
 }
 
 TEST_F (BlockProcessing, OversamplingFactorAndLatencyFollowTheRate)
@@ -246,23 +280,28 @@ TEST_F (BlockProcessing, MonoRunsOnlyTheLeftNetwork)
 {
     auto p = preparedProcessor (48000.0, 128, 1);
     const auto input = testSignal (1, 128 * 5, 48000.0);
-    process (*p, input, 128);
+    runBlock (*p, slice (input, 0, 128)); // both networks start at the model's rest state
+    const auto leftBefore = p->getLeftNetwork().net1;
+    const auto rightBefore = p->getRightNetwork().net1;
+    process (*p, slice (input, 128, 128 * 4), 128);
     const auto& left = p->getLeftNetwork().net1;
     const auto& right = p->getRightNetwork().net1;
-    EXPECT_NE (std::count (std::begin (left.hidden_state), std::end (left.hidden_state), 0.0f), 40);
-    EXPECT_EQ (std::count (std::begin (right.hidden_state), std::end (right.hidden_state), 0.0f), 40);
+    EXPECT_NE (std::memcmp (left.hidden_state, leftBefore.hidden_state, sizeof (left.hidden_state)), 0);
+    EXPECT_EQ (std::memcmp (right.hidden_state, rightBefore.hidden_state, sizeof (right.hidden_state)), 0);
+    EXPECT_EQ (std::memcmp (right.cell_state, rightBefore.cell_state, sizeof (right.cell_state)), 0);
 }
 
-TEST_F (BlockProcessing, EmptyBlockStillLoadsAndCountsDownTheFade)
+TEST_F (BlockProcessing, EmptyBlockStillSelectsAndCountsDownTheFade)
 {
     auto p = preparedProcessor (48000.0, 128);
     setParameter (*p, "ultraButton", 1.0f);
     juce::AudioBuffer<float> empty (2, 0);
     runBlock (*p, empty);
     EXPECT_TRUE (p->hasLoadedModel());
-    EXPECT_EQ (p->fadeBlocksRemaining.load(), 14);
+    EXPECT_TRUE (sameWeights (p->getLeftNetwork(), *networkFromEmbedded (2)));
+    EXPECT_EQ (p->fadeBlocksRemaining.load(), 2);
     runBlock (*p, empty);
-    EXPECT_EQ (p->fadeBlocksRemaining.load(), 13);
+    EXPECT_EQ (p->fadeBlocksRemaining.load(), 1);
 }
 
 TEST_F (BlockProcessing, MeterAttacksAtOnceAndReleasesWithPointFourSeconds)
@@ -316,7 +355,9 @@ TEST_F (BlockProcessing, LongerBlockPreparesAgainFirst)
     EXPECT_TRUE (bitIdentical (runBlock (*grown, big), runBlock (*prepared, big)));
 }
 
-TEST_F (BlockProcessing, LostOrDamagedModelFileIsStagedAgainAndLoaded)
+// The models are read at construction: a staged file removed or damaged afterwards is not read again, and
+// Boost still switches to the model as it was shipped.
+TEST_F (BlockProcessing, ModelFileLostOrDamagedAfterConstructionChangesNothing)
 {
     using Damage = void (*) (const juce::File&);
     const std::pair<const char*, Damage> cases[] = {
@@ -334,11 +375,11 @@ TEST_F (BlockProcessing, LostOrDamagedModelFileIsStagedAgainAndLoaded)
         damage (p->getModelFiles()[1]);
 
         setParameter (*p, "boostButton", 1.0f);
-        runBlock (*p, block); // must return normally
+        runBlock (*p, block);
         EXPECT_TRUE (sameWeights (p->getLeftNetwork(), *networkFromEmbedded (1)));
         EXPECT_TRUE (sameWeights (p->getRightNetwork(), *networkFromEmbedded (1)));
-        juce::MemoryBlock restaged;
-        p->getModelFiles()[1].loadFileAsData (restaged);
-        EXPECT_TRUE (restaged == StagedModelFiles::embeddedDocument (1));
+        juce::MemoryBlock now;
+        p->getModelFiles()[1].loadFileAsData (now);
+        EXPECT_FALSE (now == StagedModelFiles::embeddedDocument (1)) << "left as it was";
     }
 }

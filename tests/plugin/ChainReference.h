@@ -12,6 +12,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,7 +45,9 @@ public:
             (*o)->initProcessing (static_cast<size_t> (blockSize));
         }
         latency = static_cast<int> (oversampler->getLatencyInSamples());
-        history.assign (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (latency), 0.0f));
+        rawHistory.assign (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (latency), 0.0f));
+        filteredHistory = rawHistory;
+        startRampLength = static_cast<int> (std::lround (0.008 * rate));
         detector.prepare (static_cast<float> (rate));
         for (auto* g : { &inputGain, &outputTrimGain, &outputGain, &dryGain })
         {
@@ -58,34 +61,24 @@ public:
         using C = juce::dsp::IIR::Coefficients<float>;
         const int n = buffer.getNumSamples();
 
-        if (! loaded || s.boost != lastBoost || s.ultra != lastUltra)
+        const int mode = (s.boost ? 1 : 0) + (s.ultra ? 2 : 0);
+        if (! loaded) // read once; brought to rest on silence, both channels alike
         {
-            fade = 15;
-            const auto& path = paths[static_cast<size_t> ((s.boost ? 1 : 0) + (s.ultra ? 2 : 0))];
-            left.reset();
-            right.reset();
-            left.load_json (path.c_str());
-            right.load_json (path.c_str());
-            if (! loaded) // the first load lets the networks of the channels there are come to rest on silence
-            {
-                std::vector<float> silence (2048, 0.0f);
-                left.process (silence.data(), silence.data(), 2048);
-                std::fill (silence.begin(), silence.end(), 0.0f);
-                if (numChannels > 1)
-                    right.process (silence.data(), silence.data(), 2048);
-            }
+            left.load_json (paths[static_cast<size_t> (mode)].c_str());
+            std::vector<float> silence (2048, 0.0f);
+            left.process (silence.data(), silence.data(), 2048);
+            right = left;
             loaded = true;
-            lastBoost = s.boost;
-            lastUltra = s.ultra;
         }
-
-        delayByLatency (buffer, ! s.ultra);
 
         juce::AudioBuffer<float> dry;
         dry.makeCopyOf (buffer);
+        juce::AudioBuffer<float> delayedDry;
+        delayedDry.makeCopyOf (buffer);
+        delay (delayedDry, rawHistory);
 
-        inputGain.setGainDecibels (s.inTrim + s.drive + (s.ultra ? (s.boost ? 4.0f : 2.0f) : 0.0f));
-        outputGain.setGainDecibels (s.output + (s.ultra ? (s.boost ? -6.5f : -3.2f) : (s.boost ? -16.0f : -9.5f)));
+        inputGain.setGainDecibels (s.inTrim + s.drive);
+        outputGain.setGainDecibels (s.output);
         outputTrimGain.setGainDecibels (s.outTrim);
         dryGain.setGainDecibels (s.dryMix);
 
@@ -124,17 +117,28 @@ public:
             }
         }
 
-        if (s.ultra && n > 0)
+        // Both oversamplers and the delay of the plain path run in every mode.
+        if (n > 0)
         {
+            const float offsetIn = juce::Decibels::decibelsToGain (inputOffsetsDb[mode]);
+            const float offsetOut = juce::Decibels::decibelsToGain (outputOffsetsDb[mode]);
             auto up = oversampler->processSamplesUp (block);
+            delay (buffer, filteredHistory);
             dryOversampler->processSamplesUp (dryBlock);
-            runNetworks (up.getChannelPointer (0), numChannels > 1 ? up.getChannelPointer (1) : nullptr, n * factor);
-            oversampler->processSamplesDown (block);
             dryOversampler->processSamplesDown (dryBlock);
-        }
-        else if (! s.ultra)
-        {
-            runNetworks (buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr, n);
+            if (s.ultra)
+            {
+                runNetworks (up.getChannelPointer (0), numChannels > 1 ? up.getChannelPointer (1) : nullptr, n * factor, offsetIn, offsetOut);
+                oversampler->processSamplesDown (block);
+            }
+            else
+            {
+                runNetworks (buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr, n, offsetIn, offsetOut);
+                juce::AudioBuffer<float> unused (numChannels, n);
+                juce::dsp::AudioBlock<float> unusedBlock (unused);
+                oversampler->processSamplesDown (unusedBlock);
+                dry.makeCopyOf (delayedDry);
+            }
         }
 
         dcBlocker.process (juce::dsp::ProcessContextReplacing<float> (block));
@@ -172,6 +176,15 @@ public:
             buffer.addFrom (c, 0, dry, c, 0, n);
         outputTrimGain.process (juce::dsp::ProcessContextReplacing<float> (block));
 
+        // After a preparation the output comes in from silence along a raised cosine.
+        for (int i = 0; i < n && startRampDone < startRampLength; ++i)
+        {
+            ++startRampDone;
+            const auto g = static_cast<float> (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * startRampDone / startRampLength));
+            for (int c = 0; c < numChannels; ++c)
+                buffer.getWritePointer (c)[i] *= g;
+        }
+
         for (int i = 0; i < n; ++i)
         {
             const auto x = static_cast<float> (std::abs (static_cast<double> (buffer.getReadPointer (0)[i]) * 0.6));
@@ -186,32 +199,43 @@ public:
     int latency = 0;
 
 private:
-    // Outside Ultra the chain hears the input delayed by the reported latency; the history always takes
-    // the input, whatever the mode.
-    void delayByLatency (juce::AudioBuffer<float>& buffer, bool replace)
+    // Delays the buffer by the reported latency; the history carries the samples between blocks.
+    void delay (juce::AudioBuffer<float>& buffer, std::vector<std::vector<float>>& history)
     {
         for (int c = 0; c < numChannels; ++c)
         {
             auto& past = history[static_cast<size_t> (c)];
             std::vector<float> joined (past);
             joined.insert (joined.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + buffer.getNumSamples());
-            if (replace)
-                std::copy (joined.begin(), joined.begin() + buffer.getNumSamples(), buffer.getWritePointer (c));
+            std::copy (joined.begin(), joined.begin() + buffer.getNumSamples(), buffer.getWritePointer (c));
             past.assign (joined.end() - latency, joined.end());
         }
     }
 
-    void runNetworks (float* l, float* r, int n)
+    // The mode's network between its two level offsets.
+    void runNetworks (float* l, float* r, int n, float offsetIn, float offsetOut)
     {
-        left.process (l, l, n);
-        if (r != nullptr)
-            right.process (r, r, n);
+        for (float* x : { l, r })
+        {
+            if (x == nullptr)
+                continue;
+            if (offsetIn != 1.0f)
+                for (int i = 0; i < n; ++i)
+                    x[i] *= offsetIn;
+            (x == l ? left : right).process (x, x, n);
+            for (int i = 0; i < n; ++i)
+                x[i] *= offsetOut;
+        }
     }
+
+    static constexpr float inputOffsetsDb[] = { 0.0f, 0.0f, 2.0f, 4.0f };
+    static constexpr float outputOffsetsDb[] = { -9.5f, -16.0f, -3.2f, -6.5f };
 
     double sampleRate;
     int numChannels;
     std::vector<std::string> paths;
-    std::vector<std::vector<float>> history;
+    std::vector<std::vector<float>> rawHistory, filteredHistory;
+    int startRampLength = 1, startRampDone = 0;
     juce::dsp::IIR::Filter<float> hpLeft, hpRight, preLeft, preRight, lpLeft, lpRight;
     juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>> dcBlocker;
     DecibelGain inputGain, outputTrimGain, outputGain, dryGain;
@@ -220,6 +244,6 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler, dryOversampler;
     PeakLevelDetector detector { 0.8f };
     RT_LSTM left, right;
-    bool loaded = false, lastBoost = false, lastUltra = false;
+    bool loaded = false;
 };
 } // namespace plugin_test

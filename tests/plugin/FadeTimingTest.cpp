@@ -1,6 +1,7 @@
-// The fade after a model load or an editor's store counts blocks for blocks of up to 512 samples and time
-// for longer ones: a count c clears the network path for c - 2 steps and ramps it back over two, a step
-// being one block, or 512 samples in longer blocks (where a step may end inside a block).
+// The fade after an editor's store counts blocks for blocks of up to 512 samples and time for longer ones:
+// a count c clears the network path for c - 2 steps, the first 2.5 ms of them a ramp down, and ramps it
+// back over two, a step being one block, or 512 samples in longer blocks (where a step may end inside a
+// block).
 
 #include "PluginTestSupport.h"
 
@@ -12,6 +13,7 @@ using namespace plugin_test;
 namespace
 {
 constexpr double rate = 48000.0;
+constexpr int rampDown = 120; // 2.5 ms
 
 juce::AudioBuffer<float> sine (int numSamples, int offset)
 {
@@ -53,7 +55,7 @@ TEST (FadeTiming, StoredCountsClearAndRampForBlocksOrTime)
         {
             SCOPED_TRACE ("blocks of " + juce::String (blockSize) + ", count " + juce::String (stored));
             clearDocuments();
-            const int settle = 2 * 8192 * 5; // past the first load's fade and the gain ramps, whole blocks
+            const int settle = 2 * 8192 * 5; // past the first block's fade and the gain ramps, whole blocks
             auto faded = settledProcessor (blockSize, settle);
             auto unfaded = settledProcessor (blockSize, settle);
 
@@ -66,7 +68,7 @@ TEST (FadeTiming, StoredCountsClearAndRampForBlocksOrTime)
             const float peak = b.getMagnitude (0, 0, span);
 
             const int cleared = (stored - 2) * step;
-            int firstHeard = 64; // past the output filter's decay
+            int firstHeard = rampDown + 64; // past the ramp down and the output filter's decay
             while (firstHeard < span && std::abs (a.getSample (0, firstHeard)) <= 1.0e-4f * peak)
                 ++firstHeard;
             int lastDifferent = span - 1;
@@ -75,8 +77,10 @@ TEST (FadeTiming, StoredCountsClearAndRampForBlocksOrTime)
             std::printf ("blocks of %d, count %d: silent for %d samples (%.1f ms), back to unfaded after %d (%.1f ms)\n",
                          blockSize, stored, firstHeard, firstHeard / 48.0, lastDifferent + 1, (lastDifferent + 1) / 48.0);
 
-            // Cleared, apart from the output filter's decay in the first samples.
-            EXPECT_LE (a.getMagnitude (0, 64, cleared - 64), 1.0e-6f * peak);
+            // Down to silence along a line, not cut; then cleared, apart from the output filter's decay.
+            EXPECT_NEAR (gainOver (a, b, 0, 8), 1.0, 0.06);
+            EXPECT_NEAR (gainOver (a, b, rampDown / 2 - 4, 8), 0.5, 0.05);
+            EXPECT_LE (a.getMagnitude (0, rampDown + 64, cleared - rampDown - 64), 1.0e-6f * peak);
             EXPECT_GE (firstHeard, cleared);
             EXPECT_LE (firstHeard, cleared + 8);
             // Two ramps, 0 to 0.5 and 0.5 to 1, one step each.
@@ -93,15 +97,15 @@ TEST (FadeTiming, StoredCountsClearAndRampForBlocksOrTime)
     }
 }
 
-// The first load at 8192-sample blocks: its fade takes 13 and 2 steps of 512 samples inside the first
-// block, not 13 and 2 blocks (2.2 s).
-TEST (FadeTiming, FirstLoadInALongBlockIsHeardWithinIt)
+// A new instance at 8192-sample blocks: the fade stored at construction takes 1 and 2 steps of 512
+// samples inside the first block, not 1 and 2 blocks (0.5 s).
+TEST (FadeTiming, FirstBlockInALongBlockIsHeardWithinIt)
 {
     clearDocuments();
     auto p = preparedProcessor (rate, 8192);
     setParameter (*p, "drymixKnob", -100.0f);
     const auto out = process (*p, sine (8192, 0), 8192);
-    EXPECT_EQ (out.getMagnitude (0, 0, 13 * 512), 0.0f);
-    EXPECT_GT (out.getMagnitude (0, 15 * 512, 8192 - 15 * 512), 0.0f);
+    EXPECT_EQ (out.getMagnitude (0, 0, 512), 0.0f);
+    EXPECT_GT (out.getMagnitude (0, 3 * 512, 8192 - 3 * 512), 0.0f);
     EXPECT_EQ (p->fadeBlocksRemaining.load(), 0);
 }

@@ -73,13 +73,13 @@ Run impulseThrough (double rate, const Mode& mode, bool dryOnly)
     setParameter (*p, "boostButton", mode.boost ? 1.0f : 0.0f);
     setParameter (*p, "ultraButton", mode.ultra ? 1.0f : 0.0f);
 
-    juce::AudioBuffer<float> settle (2, static_cast<int> (rate)); // model load, fade and gain ramps
+    juce::AudioBuffer<float> settle (2, static_cast<int> (rate)); // the first fade and the gain ramps
     settle.clear();
     process (*p, settle, blockSize / 2); // the fade of the load is counted out before the blocks measured
     if (dryOnly)
         p->fadeBlocksRemaining = 1000000;
+    setParameter (*p, "powerButton", mode.power ? 1.0f : 0.0f); // its crossfade is over before the impulse
     process (*p, settle, blockSize);
-    setParameter (*p, "powerButton", mode.power ? 1.0f : 0.0f);
 
     Run run;
     run.input.setSize (2, 4096);

@@ -103,7 +103,7 @@ std::string deletedLines (const std::vector<juce::File>& files)
 } // namespace
 
 // Documents that cannot take the files: they go to a folder of the instance's own, which only this user
-// can enter; the effect sounds from the first load on; at close the files and that folder are gone, and
+// can enter; the effect sounds from the first block on; at close the files and that folder are gone, and
 // Documents is as it was.
 TEST_F (ModelFileFaults, UnusableDocumentsFolderStagesInAFolderOfOurOwn)
 {
@@ -230,8 +230,9 @@ TEST_F (ModelFileFaults, UsersOwnFileOfAModelFilesNameIsNeverTouched)
     }
 }
 
-// Something that is not a regular file where a staged file should be, found at construction or when a
-// later load meets it: no call waits on it, it stays as it is, and the model loads from our own folder.
+// Something that is not a regular file where a staged file should be: found at construction, no call
+// waits on it, it stays as it is, and the model is read from our own folder; put there after
+// construction, nothing reads it, as the models were read before.
 TEST_F (ModelFileFaults, SpecialFileInPlaceOfAModelFileNeverBlocks)
 {
     struct Special
@@ -266,12 +267,19 @@ TEST_F (ModelFileFaults, SpecialFileInPlaceOfAModelFileNeverBlocks)
                 special.make (hl2);
             }
 
-            setParameter (*p, "boostButton", 1.0f); // this block loads "HL2.json"
+            setParameter (*p, "boostButton", 1.0f); // this block switches to the model of "HL2.json"
             runUnblocked ([&] { runBlock (*p, block); }, hl2);
             expectSounding (*p, 1);
             const auto files = p->getModelFiles();
-            EXPECT_EQ (files[1].getParentDirectory(), StagedModelFiles::ownFolder());
-            EXPECT_TRUE (holdsDocument (files[1], 1));
+            if (atConstruction)
+            {
+                EXPECT_EQ (files[1].getParentDirectory(), StagedModelFiles::ownFolder());
+                EXPECT_TRUE (holdsDocument (files[1], 1));
+            }
+            else
+            {
+                EXPECT_EQ (files[1], hl2);
+            }
 
             const auto ownFolder = StagedModelFiles::ownFolder();
             {
@@ -284,8 +292,8 @@ TEST_F (ModelFileFaults, SpecialFileInPlaceOfAModelFileNeverBlocks)
     }
 }
 
-// Documents turns unusable while an instance lives and its files are gone: the next load stages the
-// document in our own folder and the effect carries on.
+// Documents turns unusable while an instance lives and its files are gone: the models were read at
+// construction, so the effect carries on with each of them, and the instance has nothing left to remove.
 TEST_F (ModelFileFaults, DocumentsLostDuringTheInstancesLife)
 {
     auto p = preparedProcessor (rate, blockSize);
@@ -296,12 +304,9 @@ TEST_F (ModelFileFaults, DocumentsLostDuringTheInstancesLife)
     setParameter (*p, "ultraButton", 1.0f);
     runBlock (*p, testSignal (2, blockSize, rate));
     expectSounding (*p, 2);
-    const auto file = p->getModelFiles()[2];
-    EXPECT_EQ (file.getParentDirectory(), StagedModelFiles::ownFolder());
 
     StandardErrorCapture capture;
     p.reset();
-    EXPECT_EQ (capture.text(), deletedLines ({ file }));
-    EXPECT_FALSE (file.getParentDirectory().exists());
+    EXPECT_EQ (capture.text(), "");
     EXPECT_EQ (documentsFolder().loadFileAsString(), "a file where the folder was");
 }

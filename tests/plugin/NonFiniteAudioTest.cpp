@@ -13,7 +13,7 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int numBlocks = 60;
-constexpr int badBlock = 20; // after the first load's fade
+constexpr int badBlock = 20; // after the first block's fade and the start from silence
 
 enum class Span
 {
@@ -85,7 +85,8 @@ TEST (NonFiniteAudio, EntersAsSilenceAndNeverPoisonsTheChain)
             auto reference = processorFor (c.ultra);
             for (int b = 0; b < numBlocks; ++b)
             {
-                const bool power = c.powerAroundBadBlock && b >= badBlock - 1 && b <= badBlock + 1;
+                // Power's crossfade takes the two blocks before the bad one.
+                const bool power = c.powerAroundBadBlock && b >= badBlock - 2 && b <= badBlock + 1;
                 setParameter (*p, "powerButton", power ? 1.0f : 0.0f);
                 setParameter (*reference, "powerButton", power ? 1.0f : 0.0f);
 
@@ -93,13 +94,12 @@ TEST (NonFiniteAudio, EntersAsSilenceAndNeverPoisonsTheChain)
                 const auto out = runBlock (*p, in);
                 const auto expected = runBlock (*reference, slice (zeroed, b * blockSize, blockSize));
                 ASSERT_TRUE (allFinite (out)) << "block " << b;
-                if (power) // the input with its bad samples as silence, delayed by the reported latency
+                ASSERT_TRUE (bitIdentical (out, expected)) << "block " << b;
+                if (power && b >= badBlock) // the input with its bad samples as silence, at the reported latency
                 {
                     const float* delayedInput = zeroed.getReadPointer (0, b * blockSize - p->getLatencySamples());
                     ASSERT_EQ (std::memcmp (out.getReadPointer (0), delayedInput, sizeof (float) * blockSize), 0);
-                    continue;
                 }
-                ASSERT_TRUE (bitIdentical (out, expected)) << "block " << b;
             }
             EXPECT_GT (rmsDb (slice (runBlock (*p, slice (clean, 0, blockSize)), 0, blockSize)), -40.0)
                 << "the effect must still sound";

@@ -1,6 +1,6 @@
 // Preparing again while a project plays (a host re-activating the plug-in before a bounce, or the
 // processor's own preparation for a longer block): no burst reaches the output. The networks restart
-// from a cleared state and come back through the fade, as after a model load.
+// from their rest state and the output comes back from silence over 8 ms.
 
 #include "PluginTestSupport.h"
 
@@ -89,8 +89,9 @@ TEST (Preparation, AgainWhilePlayingGivesNoBurstOnSilence)
 }
 
 // Audio that starts after the new preparation comes out with no step between neighbouring samples
-// larger than the same audio has through a processor that was never prepared again.
-TEST (Preparation, AgainWhilePlayingGivesNoStepLargerThanTheSignalsOwn)
+// larger than the same audio has through a processor that was never prepared again (but for the networks'
+// own small difference of state), and at that processor's level from 20 ms on.
+TEST (Preparation, AgainWhilePlayingGivesNoStepLargerThanTheSignalsOwnAndIsBackWithin20Ms)
 {
     for (const auto& c : cases)
     {
@@ -110,8 +111,11 @@ TEST (Preparation, AgainWhilePlayingGivesNoStepLargerThanTheSignalsOwn)
         for (int channel = 0; channel < 2; ++channel)
         {
             std::printf ("%s: step %.4f, own %.4f\n", c.what, largestStep (out, channel), largestStep (own, channel));
-            EXPECT_LE (largestStep (out, channel), 1.001f * largestStep (own, channel)) << "channel " << channel;
+            EXPECT_LE (largestStep (out, channel), 1.01f * largestStep (own, channel)) << "channel " << channel;
         }
+        const int from = static_cast<int> (0.02 * c.newRate), length = static_cast<int> (0.1 * c.newRate);
+        std::printf ("%s: from 20 ms %.2f dB against %.2f dB\n", c.what, rmsDb (slice (out, from, length)), rmsDb (slice (own, from, length)));
+        EXPECT_NEAR (rmsDb (slice (out, from, length)), rmsDb (slice (own, from, length)), 0.5);
     }
 }
 

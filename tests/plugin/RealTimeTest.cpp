@@ -1,6 +1,7 @@
-// After preparation and the first model load, the block path must not touch the heap. Every allocation
-// made on this thread while a block runs is counted; changing parameters between blocks is allowed to
-// allocate (that is the host's or editor's thread in real use) and is not counted.
+// After preparation the block path must not touch the heap, from the first block on and while Boost, Ultra
+// and Power change. Every allocation made on this thread while a block runs is counted; changing
+// parameters between blocks is allowed to allocate (that is the host's or editor's thread in real use)
+// and is not counted.
 
 #include "PluginTestSupport.h"
 
@@ -60,19 +61,17 @@ long allocationsDuring (GuipluginAudioProcessor& p, juce::AudioBuffer<float>& bl
 }
 } // namespace
 
-TEST (RealTime, BlockPathDoesNotAllocateOnceModelsAreLoaded)
+TEST (RealTime, BlockPathDoesNotAllocateEvenWhenModelsChange)
 {
     clearDocuments();
     for (const bool ultra : { false, true })
     {
-        SCOPED_TRACE (ultra ? "Ultra on" : "Ultra off");
+        SCOPED_TRACE (ultra ? "Ultra on at first" : "Ultra off at first");
         auto p = preparedProcessor (48000.0, 512);
         setParameter (*p, "ultraButton", ultra ? 1.0f : 0.0f);
         setParameter (*p, "drymixKnob", -6.0f);
         const auto input = testSignal (2, 512, 48000.0);
         auto block = input;
-        juce::MidiBuffer midi;
-        p->processBlock (block, midi); // first block: the model load may allocate
 
         juce::Random random (3);
         long total = 0;
@@ -86,6 +85,8 @@ TEST (RealTime, BlockPathDoesNotAllocateOnceModelsAreLoaded)
             setParameter (*p, "lpKnob", 2000.0f + 18000.0f * random.nextFloat());
             setParameter (*p, "hpKnob", 20.0f + 1980.0f * random.nextFloat());
             setParameter (*p, "powerButton", b % 50 == 7 ? 1.0f : 0.0f);
+            setParameter (*p, "boostButton", (b / 9) % 2 == 1 ? 1.0f : 0.0f);
+            setParameter (*p, "ultraButton", ((b / 13) % 2 == 1) != ultra ? 1.0f : 0.0f);
             if (b % 40 == 0)
                 p->fadeBlocksRemaining = 5; // as the editor does
             block.makeCopyOf (input, true);

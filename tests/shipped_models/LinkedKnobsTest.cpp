@@ -17,7 +17,7 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int prerollSamples = 48000; // model load, fade-in and the 0.5 s gain ramps settle in here
+constexpr int prerollSamples = 48000; // the first fade and the 0.5 s gain ramps settle in here
 
 struct Pair
 {

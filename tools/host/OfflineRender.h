@@ -20,7 +20,7 @@ public:
     // Processes the buffer in place, in blocks of at most blockSize samples.
     static void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, int blockSize);
 
-    // Runs prerollSamples of silence first (model load, fade-in and gain ramps settle there), then the
+    // Runs prerollSamples of silence first (the first fade and the gain ramps settle there), then the
     // input followed by latency-long silence, and returns the output with the latency removed.
     static Result process (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int blockSize,
                            int prerollSamples);

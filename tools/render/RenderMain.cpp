@@ -12,7 +12,7 @@
 
 namespace
 {
-// Enough silence for the first model load, its fade-in and the 0.5 s gain ramps to settle.
+// Enough silence for the first fade, the start from silence and the 0.5 s gain ramps to settle.
 constexpr double prerollSeconds = 1.0;
 
 juce::AudioBuffer<float> makeInput (const RenderOptions& options)
@@ -92,7 +92,7 @@ int run (const RenderOptions& options)
 
     std::cout << "rendered " << juce::String (input.getNumSamples() / options.sampleRate, 2) << " s at "
               << options.sampleRate << " Hz in blocks of " << options.blockSize << " after "
-              << result.prerollSamples << " samples of silence (model load and fade-in); latency "
+              << result.prerollSamples << " samples of silence (the first fade and gain ramps); latency "
               << result.latencySamples << " samples, taken out\n";
     printLevels ("in ", input);
     printLevels ("out", result.output);
