@@ -2,7 +2,8 @@
 // included inside one namespace per instruction set, so each copy is compiled for its own ISA and never
 // shared across them by the linker. Every product and sum is a separate rounded operation in the order
 // the network defines; the lane width only changes how many units are computed side by side.
-// Expects <immintrin.h>, LSTMNetwork.h and LstmKernels.h to be included before it.
+// Expects LSTMNetwork.h, LstmKernels.h and what V needs to be included before it; the code outside V is
+// plain C++, so the portable set shares it.
 
 template <class V>
 struct Step
@@ -193,13 +194,13 @@ struct Step
         }
     }
 
+    // Four partial sums over units 4t + l, then paired: the order every set shares.
     static float denseOutput (const float* h, const float* d, float bias)
     {
-        __m128 partial = _mm_setzero_ps();
+        float p[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
         for (int t = 0; t < hidden / 4; ++t)
-            partial = _mm_add_ps (partial, _mm_mul_ps (_mm_load_ps (h + 4 * t), _mm_load_ps (d + 4 * t)));
-        alignas (16) float p[4];
-        _mm_store_ps (p, partial);
+            for (int l = 0; l < 4; ++l)
+                p[l] = p[l] + h[4 * t + l] * d[4 * t + l];
         return ((p[0] + p[1]) + (p[2] + p[3])) + bias;
     }
 
@@ -238,7 +239,8 @@ struct Step
     {
         for (int i = 0; i < n; ++i)
         {
-            _mm_store_ps (net.net_input, _mm_set1_ps (in[i]));
+            for (float& lane : net.net_input)
+                lane = in[i];
             const float y = step (net);
             out[i] = y + in[i];
         }
@@ -251,7 +253,8 @@ struct Step
         {
             condInput[0] = in[i];
             condInput[1] = ramp.ramping ? static_cast<float> (i + 1) * ramp.step + ramp.start : ramp.target;
-            _mm_store_ps (net.net_input, _mm_load_ps (condInput));
+            for (int l = 0; l < 4; ++l)
+                net.net_input[l] = condInput[l];
             const float y = step (net);
             out[i] = y + in[i];
         }
