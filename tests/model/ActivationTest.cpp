@@ -147,17 +147,16 @@ TEST_P (ActivationOnEachInstructionSet, ClampsChangeNoResult)
     for (bool flush : { false, true })
     {
         SCOPED_TRACE (flush ? "denormals flushed" : "denormals kept");
-        std::vector<float> s, t, wantS, wantT;
+        auto mode = std::make_unique<DenormalMode> (flush);
+        const auto s = activate (*kernels, z, forgetBlock);
+        const auto t = activate (*kernels, z, cellBlock);
+        std::vector<float> wantS, wantT;
+        for (float x : z)
         {
-            const DenormalMode mode (flush);
-            s = activate (*kernels, z, forgetBlock);
-            t = activate (*kernels, z, cellBlock);
-            for (float x : z)
-            {
-                wantS.push_back (reference::sigmoid (x));
-                wantT.push_back (reference::tanh (x));
-            }
+            wantS.push_back (reference::sigmoid (x));
+            wantT.push_back (reference::tanh (x));
         }
+        mode.reset();
         for (size_t j = 0; j < z.size(); ++j)
         {
             EXPECT_EQ (bitsOf (s[j]), bitsOf (wantS[j])) << "sigmoid " << z[j];
