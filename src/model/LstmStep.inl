@@ -2,8 +2,8 @@
 // included inside one namespace per instruction set, so each copy is compiled for its own ISA and never
 // shared across them by the linker. Every product and sum is a separate rounded operation in the order
 // the network defines; the lane width only changes how many units are computed side by side.
-// Expects LSTMNetwork.h, LstmKernels.h and what V needs to be included before it; the code outside V is
-// plain C++, so the portable set shares it.
+// Expects LSTMNetwork.h, LstmKernels.h, <cstring> and what V needs to be included before it. The code
+// outside V is plain C++ (and the compilers' four-lane vector extension), so the portable set shares it.
 
 template <class V>
 struct Step
@@ -194,13 +194,20 @@ struct Step
         }
     }
 
-    // Four partial sums over units 4t + l, then paired: the order every set shares.
+    // Four partial sums over units 4t + l, then paired: the order every set shares. Four lanes of the
+    // compilers' vector extension: one SSE or NEON operation each, where wider sets left to the
+    // vectoriser shuffle their way through the ten groups.
     static float denseOutput (const float* h, const float* d, float bias)
     {
-        float p[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+        typedef float Four __attribute__ ((vector_size (16)));
+        Four p = { 0.0f, 0.0f, 0.0f, 0.0f };
         for (int t = 0; t < hidden / 4; ++t)
-            for (int l = 0; l < 4; ++l)
-                p[l] = p[l] + h[4 * t + l] * d[4 * t + l];
+        {
+            Four hv, dv;
+            std::memcpy (&hv, h + 4 * t, sizeof (hv));
+            std::memcpy (&dv, d + 4 * t, sizeof (dv));
+            p = p + hv * dv;
+        }
         return ((p[0] + p[1]) + (p[2] + p[3])) + bias;
     }
 
