@@ -12,6 +12,8 @@ packages=(
   libasound2 libfontconfig1 libfreetype6 libpng16-16 libbrotli1 xvfb matchbox-window-manager
   # screenshots of the editor's real windows, and finding the Standalone's window
   imagemagick x11-utils
+  # the network's tests cross-built for arm64 and run under emulation
+  g++-aarch64-linux-gnu qemu-user
 )
 if [ "${HLD_WITH_TRAINING:-0}" = 1 ]; then
   # Only the model-making tools need these; CI does not train.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures, builds everything and runs the whole test suite through CTest.
+# Configures, builds everything and runs the whole test suite through CTest, then the network's tests
+# cross-built for arm64 under qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${HLD_BUILD_DIR:-build}
@@ -13,3 +14,4 @@ export HLD720_SETTINGS_FOLDER="$build_path/settings"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+HLD_JOBS=$jobs bash scripts/run-aarch64-tests.sh

@@ -10,11 +10,11 @@
 // For figures on a shared machine, run with --benchmark_repetitions=9
 // --benchmark_enable_random_interleaving=true and read the medians.
 
+#include "DenormalMode.h"
 #include "LstmKernels.h"
 #include "RT_LSTM.h"
 
 #include <benchmark/benchmark.h>
-#include <immintrin.h>
 
 #include <cmath>
 #include <memory>
@@ -29,14 +29,6 @@ constexpr double oversampledRate = 4.0 * 48000.0;
 constexpr int blockSize = 512;
 
 enum class Input { audio = 0, saturated = 1 };
-
-// Sets flush-to-zero and denormals-are-zero for its lifetime, as juce::ScopedNoDenormals does in processBlock.
-struct FlushDenormals
-{
-    const unsigned int saved = _mm_getcsr();
-    FlushDenormals() { _mm_setcsr (saved | 0x8040); }
-    ~FlushDenormals() { _mm_setcsr (saved); }
-};
 
 // A shipped Ultra model in net1; net2 gets the same weights plus a conditioning column.
 std::unique_ptr<RT_LSTM> shippedNetwork()
@@ -112,8 +104,9 @@ const LstmKernels* kernelsFor (int64_t index)
 {
     switch (index)
     {
-        case 0: return &LstmKernels::sse();
-        case 1: return LstmKernels::avx2();
+        case 0: return &LstmKernels::portable();
+        case 1: return LstmKernels::sse();
+        case 2: return LstmKernels::avx2();
         default: return LstmKernels::avx512();
     }
 }
@@ -137,7 +130,7 @@ void runOverInput (benchmark::State& state, Input input, RunBlock&& runBlock)
     const auto& signal = inputFor (input);
     const size_t blocks = signal.size() / blockSize;
     std::vector<float> out (blockSize);
-    const FlushDenormals flush;
+    const DenormalMode flush (true);
     size_t next = 0;
     for (auto _ : state)
     {
@@ -152,7 +145,7 @@ void singleInput (benchmark::State& state)
 {
     const auto* kernels = kernelsFor (state.range (0));
     if (kernels == nullptr)
-        return state.SkipWithError ("instruction set not available on this CPU");
+        return state.SkipWithError ("instruction set not available on this CPU or build");
     const auto input = static_cast<Input> (state.range (1));
     state.SetLabel (labelFor (*kernels, input));
     auto lstm = shippedNetwork();
@@ -163,7 +156,7 @@ void conditioned (benchmark::State& state)
 {
     const auto* kernels = kernelsFor (state.range (0));
     if (kernels == nullptr)
-        return state.SkipWithError ("instruction set not available on this CPU");
+        return state.SkipWithError ("instruction set not available on this CPU or build");
     const auto input = static_cast<Input> (state.range (1));
     state.SetLabel (labelFor (*kernels, input));
     auto lstm = shippedNetwork();
@@ -182,9 +175,9 @@ void processEntry (benchmark::State& state)
 }
 } // namespace
 
-// isa: 0 SSE, 1 AVX2, 2 AVX-512F.
-BENCHMARK (singleInput)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->ArgNames ({ "isa", "saturated" });
-BENCHMARK (conditioned)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->ArgNames ({ "isa", "saturated" });
+// isa: 0 portable, 1 SSE, 2 AVX2, 3 AVX-512F.
+BENCHMARK (singleInput)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } })->ArgNames ({ "isa", "saturated" });
+BENCHMARK (conditioned)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } })->ArgNames ({ "isa", "saturated" });
 BENCHMARK (processEntry)->Arg (0)->Arg (1)->ArgNames ({ "saturated" });
 
 BENCHMARK_MAIN();

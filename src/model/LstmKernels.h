@@ -37,11 +37,13 @@ struct LstmKernels
     SingleRunner runSingle;
     ConditionedRunner runConditioned;
 
-    // Four-lane SSE: the x86-64 baseline, always available.
-    static const LstmKernels& sse();
-    // Eight-lane AVX2, or nullptr when this CPU lacks it.
+    // Plain four-lane loops: built for every CPU.
+    static const LstmKernels& portable();
+    // Four-lane SSE2, the x86-64 baseline; nullptr in a build for another CPU.
+    static const LstmKernels* sse();
+    // Eight-lane AVX2, or nullptr when this CPU or build lacks it.
     static const LstmKernels* avx2();
-    // Sixteen-lane AVX-512F, or nullptr when this CPU lacks it.
+    // Sixteen-lane AVX-512F, or nullptr when this CPU or build lacks it.
     static const LstmKernels* avx512();
     // The widest set this CPU runs; chosen once.
     static const LstmKernels& best();

@@ -2,6 +2,7 @@
 #include "LstmKernels.h"
 
 #include <immintrin.h>
+#include <cstring>
 #include <initializer_list>
 
 namespace lstm_kernels_sse

@@ -2,7 +2,8 @@
 // included inside one namespace per instruction set, so each copy is compiled for its own ISA and never
 // shared across them by the linker. Every product and sum is a separate rounded operation in the order
 // the network defines; the lane width only changes how many units are computed side by side.
-// Expects <immintrin.h>, LSTMNetwork.h and LstmKernels.h to be included before it.
+// Expects LSTMNetwork.h, LstmKernels.h, <cstring> and what V needs to be included before it. The code
+// outside V is plain C++ (and the compilers' four-lane vector extension), so the portable set shares it.
 
 template <class V>
 struct Step
@@ -195,13 +196,20 @@ struct Step
         }
     }
 
+    // Four partial sums over units 4t + l, then paired: the order every set shares. Four lanes of the
+    // compilers' vector extension: one SSE or NEON operation each, where wider sets left to the
+    // vectoriser shuffle their way through the ten groups.
     static float denseOutput (const float* h, const float* d, float bias)
     {
-        __m128 partial = _mm_setzero_ps();
+        typedef float Four __attribute__ ((vector_size (16)));
+        Four p = { 0.0f, 0.0f, 0.0f, 0.0f };
         for (int t = 0; t < hidden / 4; ++t)
-            partial = _mm_add_ps (partial, _mm_mul_ps (_mm_load_ps (h + 4 * t), _mm_load_ps (d + 4 * t)));
-        alignas (16) float p[4];
-        _mm_store_ps (p, partial);
+        {
+            Four hv, dv;
+            std::memcpy (&hv, h + 4 * t, sizeof (hv));
+            std::memcpy (&dv, d + 4 * t, sizeof (dv));
+            p = p + hv * dv;
+        }
         return ((p[0] + p[1]) + (p[2] + p[3])) + bias;
     }
 
@@ -240,7 +248,8 @@ struct Step
     {
         for (int i = 0; i < n; ++i)
         {
-            _mm_store_ps (net.net_input, _mm_set1_ps (in[i]));
+            for (float& lane : net.net_input)
+                lane = in[i];
             const float y = step (net);
             out[i] = y + in[i];
         }
@@ -253,7 +262,8 @@ struct Step
         {
             condInput[0] = in[i];
             condInput[1] = ramp.ramping ? static_cast<float> (i + 1) * ramp.step + ramp.start : ramp.target;
-            _mm_store_ps (net.net_input, _mm_load_ps (condInput));
+            for (int l = 0; l < 4; ++l)
+                net.net_input[l] = condInput[l];
             const float y = step (net);
             out[i] = y + in[i];
         }

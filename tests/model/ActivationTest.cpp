@@ -2,12 +2,12 @@
 // each instruction set: with every weight zero, one step leaves sigmoid(bias) in the f, i and o gate values
 // and tanh(bias) in the g gate values, so the vector code itself is what is checked.
 
+#include "DenormalMode.h"
 #include "InstructionSets.h"
 #include "RT_LSTM.h"
 #include "ScalarReference.h"
 
 #include <gtest/gtest.h>
-#include <immintrin.h>
 
 #include <cmath>
 #include <cstring>
@@ -178,8 +178,7 @@ TEST_P (ActivationOnEachInstructionSet, ClampsChangeNoResult)
     for (bool flush : { false, true })
     {
         SCOPED_TRACE (flush ? "denormals flushed" : "denormals kept");
-        const unsigned int saved = _mm_getcsr();
-        _mm_setcsr (flush ? saved | 0x8040u : saved & ~0x8040u);
+        auto mode = std::make_unique<DenormalMode> (flush);
         const auto s = activate (*kernels, z, forgetBlock);
         const auto t = activate (*kernels, z, cellBlock);
         std::vector<float> wantS, wantT;
@@ -188,7 +187,7 @@ TEST_P (ActivationOnEachInstructionSet, ClampsChangeNoResult)
             wantS.push_back (reference::sigmoid (x));
             wantT.push_back (reference::tanh (x));
         }
-        _mm_setcsr (saved);
+        mode.reset();
         for (size_t j = 0; j < z.size(); ++j)
         {
             EXPECT_EQ (bitsOf (s[j]), bitsOf (wantS[j])) << "sigmoid " << z[j];

@@ -1,7 +1,7 @@
 #pragma once
 
 // The instruction sets the network is built for, so that tests can run each one directly. A set this CPU
-// lacks makes its tests report themselves skipped, with the reason.
+// or this build lacks (the x86 sets on arm64) makes its tests report themselves skipped, with the reason.
 
 #include "LstmKernels.h"
 
@@ -11,12 +11,14 @@
 
 namespace instruction_sets
 {
-inline const char* const names[] = { "sse", "avx2", "avx512" };
+inline const char* const names[] = { "portable", "sse", "avx2", "avx512" };
 
 inline const LstmKernels* named (const std::string& name)
 {
+    if (name == "portable")
+        return &LstmKernels::portable();
     if (name == "sse")
-        return &LstmKernels::sse();
+        return LstmKernels::sse();
     if (name == "avx2")
         return LstmKernels::avx2();
     if (name == "avx512")
@@ -32,7 +34,7 @@ protected:
     {
         kernels = named (GetParam());
         if (kernels == nullptr)
-            GTEST_SKIP() << "this CPU does not run the " << GetParam() << " instruction set";
+            GTEST_SKIP() << "this CPU or build does not run the " << GetParam() << " instruction set";
     }
 
     const LstmKernels* kernels = nullptr;

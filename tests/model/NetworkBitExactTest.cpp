@@ -1,12 +1,12 @@
 // The vector network against the plain scalar transcription: every output bit must agree, for both
 // forms, across blocks, with ramps, and for each instruction set.
 
+#include "DenormalMode.h"
 #include "InstructionSets.h"
 #include "ModelDocuments.h"
 #include "RT_LSTM.h"
 
 #include <gtest/gtest.h>
-#include <immintrin.h>
 
 #include <cstring>
 #include <memory>
@@ -36,17 +36,6 @@ void expectSameBits (const std::vector<float>& expected, const std::vector<float
         ASSERT_EQ (a, b) << what << ": sample " << i << " expected " << expected[i] << " got " << actual[i];
     }
 }
-
-// Flush-to-zero and denormals-are-zero while it lives when asked, as processBlock runs the network.
-class DenormalMode
-{
-public:
-    explicit DenormalMode (bool flush) { _mm_setcsr (flush ? saved | 0x8040u : saved & ~0x8040u); }
-    ~DenormalMode() { _mm_setcsr (saved); }
-
-private:
-    const unsigned int saved = _mm_getcsr();
-};
 
 std::unique_ptr<RT_LSTM> loadedNetwork (const reference::Model& model, const std::string& fileName)
 {

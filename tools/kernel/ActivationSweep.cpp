@@ -9,9 +9,12 @@
 #include <thread>
 #include <vector>
 
+SweepResult sweepPortable (uint64_t begin, uint64_t end, bool flush);
+#if HLD_X86_KERNELS
 SweepResult sweepSse (uint64_t begin, uint64_t end, bool flush);
 SweepResult sweepAvx2 (uint64_t begin, uint64_t end, bool flush);
 SweepResult sweepAvx512 (uint64_t begin, uint64_t end, bool flush);
+#endif
 
 namespace
 {
@@ -40,9 +43,13 @@ SweepResult sweepAll (Sweep sweep, bool flush)
 int main()
 {
     struct Set { const char* name; bool available; Sweep sweep; };
-    const Set sets[] = { { "sse", true, sweepSse },
+    const Set sets[] = { { "portable", true, sweepPortable },
+#if HLD_X86_KERNELS
+                         { "sse", true, sweepSse },
                          { "avx2", __builtin_cpu_supports ("avx2") != 0, sweepAvx2 },
-                         { "avx512", __builtin_cpu_supports ("avx512f") != 0, sweepAvx512 } };
+                         { "avx512", __builtin_cpu_supports ("avx512f") != 0, sweepAvx512 },
+#endif
+    };
     bool clean = true;
     for (const auto& set : sets)
     {

@@ -3,12 +3,12 @@
 // One instruction set's activations against the scalar reference over a range of float bit patterns.
 // Included after one of the kernel sources, whose Step it is given.
 
+#include "DenormalMode.h"
 #include "ScalarReference.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <immintrin.h>
 
 struct SweepResult
 {
@@ -19,8 +19,7 @@ struct SweepResult
 template <class S>
 SweepResult sweepRange (uint64_t begin, uint64_t end, bool flush)
 {
-    const unsigned int saved = _mm_getcsr();
-    _mm_setcsr (flush ? saved | 0x8040u : saved & ~0x8040u);
+    const DenormalMode mode (flush);
     SweepResult result;
     alignas (64) float z[S::lanes], sigmoid[S::lanes], tangent[S::lanes];
     const auto same = [] (float want, float got) { return std::isnan (want) ? std::isnan (got) : std::memcmp (&want, &got, 4) == 0; };
@@ -39,6 +38,5 @@ SweepResult sweepRange (uint64_t begin, uint64_t end, bool flush)
                 if (result.mismatches++ == 0)
                     std::memcpy (&result.first, &z[lane], 4);
     }
-    _mm_setcsr (saved);
     return result;
 }
