@@ -324,7 +324,10 @@ void GuipluginAudioProcessorEditor::resized()
 void GuipluginAudioProcessorEditor::savePreset()
 {
     // The dialog is modal: the file is written when this returns, and the menu shows it at once.
-    presetBox.presetManager.savePresetInternal (&presetBox, juce::File());
+    auto& manager = presetBox.presetManager;
+    const auto saved = manager.savePresetInternal (&presetBox, juce::File());
+    if (saved.failed())
+        manager.fileDialog->tellSaveFailed (saved.getErrorMessage());
     presetBox.refreshMenu();
 }
 

@@ -1,5 +1,6 @@
 #include "PresetBox.h"
 
+#include "PresetFileWriter.h"
 #include "readRegularFile.h"
 
 #include <algorithm>
@@ -78,6 +79,8 @@ void PresetBox::refreshMenu()
 
 void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder)
 {
+    PresetFileWriter::removeStaleTemporaries (folder);
+
     std::vector<juce::File> presets;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
                                                             juce::File::FollowSymlinks::yes))
