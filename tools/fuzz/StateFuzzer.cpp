@@ -1,7 +1,10 @@
 // libFuzzer target for restoring state: whatever the bytes of a state chunk or preset file,
 // setStateInformation returns without crashing, hanging or exhausting memory, and the processor still
-// has its twelve parameters and a state it can save.
+// has its twelve parameters and a state it can save. The same bytes as a VST3 component chunk go through
+// the check that the VST3 wrapper makes of its private data, which must read only inside them. (The
+// wrapper itself, in the built bundle, is fuzzed through the host stand-in: tests/host.)
 #include "GuipluginAudioProcessor.h"
+#include "Vst3ChunkCheck.h"
 
 #include <juce_events/juce_events.h>
 
@@ -38,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size > static_cast<size_t> (std::numeric_limits<int>::max()))
         return 0;
+    Vst3ChunkCheck::isSafeToRead (data, static_cast<int> (size));
     processor->setStateInformation (data, static_cast<int> (size));
     if (processor->getParameters().size() != 12)
         std::abort();
