@@ -79,7 +79,7 @@ void PresetBox::refreshMenu()
 
 void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder)
 {
-    PresetFileWriter::removeStaleTemporaries (folder);
+    PresetFileWriter::removeStaleTemporaries (folder, presetExtension);
 
     std::vector<juce::File> presets;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,

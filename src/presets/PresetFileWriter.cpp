@@ -113,15 +113,21 @@ void removeIfLeftOver (const juce::File& file)
 juce::String PresetFileWriter::temporaryName (const juce::String& targetName, int attempt, size_t longestName)
 {
     const juce::String suffix = (attempt > 0 ? juce::String (attempt) : juce::String()) + temporarySuffix;
-    const size_t fixedBytes = 1 + suffix.getNumBytesAsUTF8();
+    const auto extension = juce::File::createFileWithoutCheckingPath (targetName).getFileExtension();
+    const auto stem = targetName.dropLastCharacters (extension.length());
+    const size_t fixedBytes = 1 + extension.getNumBytesAsUTF8() + suffix.getNumBytesAsUTF8();
     const size_t room = longestName > fixedBytes ? longestName - fixedBytes : 0;
-    return "." + leadingBytes (targetName, room) + suffix;
+    return "." + leadingBytes (stem, room) + extension + suffix;
 }
 
-bool PresetFileWriter::isTemporaryName (const juce::String& fileName)
+bool PresetFileWriter::isTemporaryName (const juce::String& fileName, const juce::String& extension)
 {
-    return fileName.startsWithChar ('.') && fileName.endsWith (temporarySuffix)
-           && fileName.length() > static_cast<int> (std::strlen (temporarySuffix)) + 1;
+    if (! fileName.startsWithChar ('.') || ! fileName.endsWith (temporarySuffix))
+        return false;
+    auto name = fileName.dropLastCharacters (static_cast<int> (std::strlen (temporarySuffix)));
+    while (name.isNotEmpty() && juce::CharacterFunctions::isDigit (name.getLastCharacter()))
+        name = name.dropLastCharacters (1);
+    return name.length() > extension.length() + 1 && name.endsWithIgnoreCase (extension);
 }
 
 juce::Result PresetFileWriter::replaceContent (const juce::File& target, const juce::MemoryBlock& content)
@@ -131,8 +137,6 @@ juce::Result PresetFileWriter::replaceContent (const juce::File& target, const j
         return failure (target, "a folder of that name is in the way");
     if (! folder.isDirectory())
         return failure (target, "the folder does not exist");
-
-    removeStaleTemporaries (folder);
 
     const size_t longestName = longestNameIn (folder);
     for (int attempt = 0; attempt < attemptsAtAFreeName; ++attempt)
@@ -158,9 +162,9 @@ juce::Result PresetFileWriter::replaceContent (const juce::File& target, const j
     return failure (target, "no free temporary file name beside it");
 }
 
-void PresetFileWriter::removeStaleTemporaries (const juce::File& folder)
+void PresetFileWriter::removeStaleTemporaries (const juce::File& folder, const juce::String& extension)
 {
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-        if (isTemporaryName (entry.getFile().getFileName()))
+        if (isTemporaryName (entry.getFile().getFileName(), extension))
             removeIfLeftOver (entry.getFile());
 }

@@ -42,6 +42,7 @@ juce::Result ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listen
     juce::MemoryBlock content;
     audioProcessor.getStateInformation (content);
 
+    PresetFileWriter::removeStaleTemporaries (file.getParentDirectory(), presetExtension);
     const auto written = PresetFileWriter::replaceContent (file, content);
     if (written.failed())
     {

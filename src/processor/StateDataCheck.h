@@ -17,7 +17,7 @@ public:
     static constexpr int maxDepth = 64;
     // Most trees and stored values (properties and array elements, over the whole state) accepted. Our
     // state holds 13 trees and 26 values; a product with hundreds of parameters stays far below too,
-    // and a state at both limits restores in a few milliseconds.
+    // and the largest state accepted restores in some 30 ms (processor_benchmark).
     static constexpr int maxTrees = 4096;
     static constexpr int maxValues = 8192;
     // How many loop turns or bytes past the end of the data a count may ask for.

@@ -382,7 +382,8 @@ TEST_F (PresetManager, SavesIntoAReadOnlyFolderFailAndSaySo)
 }
 
 // A killed save leaves its temporary file. Saving to a folder or listing it removes the stale ones of
-// ours: hidden, named as our temporary files, untouched for over a minute and not locked by a writer.
+// ours: hidden, named as our temporary files of presets, untouched for over a minute and not locked by a
+// writer.
 TEST_F (PresetManager, LeftoversOfKilledSavesGoWhenTheFolderIsSavedToOrListed)
 {
     GuipluginAudioProcessor p;
@@ -399,6 +400,7 @@ TEST_F (PresetManager, LeftoversOfKilledSavesGoWhenTheFolderIsSavedToOrListed)
     make (presetFolder().getChildFile (".Lead.rcp.saving"), true);
     make (presetFolder().getChildFile (".Fresh.rcp.saving"), false);
     make (presetFolder().getChildFile ("Visible.rcp.saving"), true);
+    make (presetFolder().getChildFile (".notes.txt.saving"), true); // another program's
     make (presetFolder().getChildFile (".Hidden.rcp"), true);
     const auto held = make (presetFolder().getChildFile (".Held.rcp.saving"), true);
     make (sub.getChildFile (".Deep.rcp.saving"), true);
@@ -410,7 +412,7 @@ TEST_F (PresetManager, LeftoversOfKilledSavesGoWhenTheFolderIsSavedToOrListed)
 
     ASSERT_TRUE (p.presetManager->savePresetInternal (nullptr, presetFolder().getChildFile ("Lead.rcp")).wasOk());
     const juce::StringArray afterSave { ".Folder.saving", ".Fresh.rcp.saving", ".Held.rcp.saving", ".Hidden.rcp",
-                                        "Default.rcp", "Lead.rcp", "Sub", "Visible.rcp.saving" };
+                                        ".notes.txt.saving", "Default.rcp", "Lead.rcp", "Sub", "Visible.rcp.saving" };
     EXPECT_EQ (namesIn (presetFolder()), afterSave);
     EXPECT_EQ (namesIn (sub), juce::StringArray { ".Deep.rcp.saving" }) << "a folder not saved to is left alone";
 
@@ -418,14 +420,16 @@ TEST_F (PresetManager, LeftoversOfKilledSavesGoWhenTheFolderIsSavedToOrListed)
     {
         PresetBox box (*p.presetManager);
     }
-    const juce::StringArray afterListing { ".Folder.saving", ".Fresh.rcp.saving", ".Hidden.rcp", "Default.rcp",
-                                           "Lead.rcp", "Sub", "Visible.rcp.saving" };
+    const juce::StringArray afterListing { ".Folder.saving", ".Fresh.rcp.saving", ".Hidden.rcp", ".notes.txt.saving",
+                                           "Default.rcp", "Lead.rcp", "Sub", "Visible.rcp.saving" };
     EXPECT_EQ (namesIn (presetFolder()), afterListing);
     EXPECT_TRUE (namesIn (sub).isEmpty());
 }
 
-TEST (PresetFileWriterNames, TemporaryNamesFitWheneverTheTargetsDo)
+TEST (PresetFileWriterNames, TemporaryNamesFitWheneverTheTargetsDoAndKeepTheExtension)
 {
+    const auto longStem = juce::String::repeatedString ("n", 251);
+    const auto wideStem = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 125); // two-byte letters
     struct Case
     {
         juce::String target;
@@ -435,9 +439,10 @@ TEST (PresetFileWriterNames, TemporaryNamesFitWheneverTheTargetsDo)
     const Case cases[] = {
         { "Lead.rcp", 0, ".Lead.rcp.saving" },
         { "Lead.rcp", 3, ".Lead.rcp3.saving" },
-        { juce::String::repeatedString ("n", 255), 0, nullptr },
-        { juce::String::repeatedString ("n", 255), 12, nullptr },
-        { juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 127), 0, nullptr }, // two-byte letters
+        { "Amp.v2.rcp", 0, ".Amp.v2.rcp.saving" },
+        { longStem + ".rcp", 0, nullptr },
+        { longStem + ".rcp", 12, nullptr },
+        { wideStem + ".rcp", 0, nullptr },
     };
     for (const auto& c : cases)
     {
@@ -448,8 +453,13 @@ TEST (PresetFileWriterNames, TemporaryNamesFitWheneverTheTargetsDo)
             EXPECT_EQ (name, c.expected);
         }
         EXPECT_LE (name.getNumBytesAsUTF8(), 255u);
-        EXPECT_TRUE (PresetFileWriter::isTemporaryName (name));
         EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (name.toRawUTF8(), 1000));
         EXPECT_TRUE (name.startsWith ("." + c.target.substring (0, 10)));
+        EXPECT_TRUE (PresetFileWriter::isTemporaryName (name, ".rcp"));
+        EXPECT_FALSE (PresetFileWriter::isTemporaryName (name, ".txt"));
     }
+
+    for (const char* notOurs : { "Lead.rcp.saving", ".Lead.rcp", ".rcp.saving", ".Lead.rcpx.saving", ".saving" })
+        EXPECT_FALSE (PresetFileWriter::isTemporaryName (notOurs, ".rcp")) << notOurs;
+    EXPECT_TRUE (PresetFileWriter::isTemporaryName (".Lead.RCP2.saving", ".rcp"));
 }
