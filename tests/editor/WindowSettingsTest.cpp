@@ -162,16 +162,19 @@ TEST_F (EditorTest, SettingsPathThatIsNoFileIsNeitherReadNorReplaced)
         path.deleteFile();
         ASSERT_TRUE (c.make (path));
 
-        // A reader stuck on the FIFO is released by a writer, and the test fails rather than hangs.
+        // A reader stuck on the FIFO is released by writers (the framework opens it more than once), and
+        // the test fails rather than hangs.
         std::atomic<bool> opened { false };
         std::atomic<bool> released { false };
         std::thread watchdog ([&] {
-            for (int i = 0; i < 100 && ! opened; ++i)
-                std::this_thread::sleep_for (std::chrono::milliseconds (100));
-            if (! opened && c.type == S_IFIFO)
+            for (int i = 0; ! opened; ++i)
             {
-                released = true;
-                ::close (::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                if (i >= 100 && ! opened && c.type == S_IFIFO)
+                {
+                    released = true;
+                    ::close (::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+                }
             }
         });
         auto& editor = openEditor();

@@ -408,12 +408,14 @@ TEST_F (PresetMenu, AFifoChosenAsAPresetIsNotWaitedOn)
     std::atomic<bool> chosen { false };
     std::atomic<bool> released { false };
     std::thread watchdog ([&] {
-        for (int i = 0; i < 100 && ! chosen; ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        if (! chosen)
+        for (int i = 0; ! chosen; ++i)
         {
-            released = true;
-            ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            if (i >= 100 && ! chosen)
+            {
+                released = true;
+                ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+            }
         }
     });
     PresetBox box (*processor->presetManager);
