@@ -1,8 +1,8 @@
 // libFuzzer target for restoring state: whatever the bytes of a state chunk or preset file,
 // setStateInformation returns without crashing, hanging or exhausting memory, and the processor still
 // has its twelve parameters and a state it can save. The same bytes as a VST3 component chunk go through
-// the check that the VST3 wrapper makes of its private data, which must read only inside them. (The
-// wrapper itself, in the built bundle, is fuzzed through the host stand-in: tests/host.)
+// the check that the VST3 wrapper makes of its private data, which must read only inside them. The
+// wrapper itself is fuzzed by vst3_state_fuzzer.
 #include "GuipluginAudioProcessor.h"
 #include "Vst3ChunkCheck.h"
 
