@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace
 {
@@ -20,14 +21,24 @@ namespace
 // libFuzzer's exit would tear them down twice.
 juce::ScopedJuceInitialiser_GUI* juceLibrary = nullptr;
 GuipluginAudioProcessor* processor = nullptr;
+
+// The throw-away home, removed at exit (the processor's own clean-up never runs).
+std::string home;
+
+void removeHome()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+}
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The processor stages files in ~/Documents: keep them in a throw-away home.
-    std::string home = (std::filesystem::temp_directory_path() / "hld720-fuzz-XXXXXX").string();
+    home = (std::filesystem::temp_directory_path() / "hld720-fuzz-XXXXXX").string();
     if (mkdtemp (home.data()) == nullptr)
         std::abort();
+    std::atexit (removeHome);
     setenv ("HOME", home.c_str(), 1);
     setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     std::filesystem::create_directories (home + "/Documents");
