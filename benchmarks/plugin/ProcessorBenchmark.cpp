@@ -1,9 +1,10 @@
 // processBlock cost as a share of real time (stereo, 512-sample blocks), still and while knobs move, the
-// time of a new instance, and the 64-sample block in which Boost changes against one in which nothing
-// changes.
+// time of a new instance, the 64-sample block in which Boost changes against one in which nothing
+// changes, and the time of restoring the largest states the state check accepts.
 // Runs in a throw-away HOME: the processor stages its model files in the Documents folder.
 
 #include "GuipluginAudioProcessor.h"
+#include "StateDataCheck.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -142,12 +143,54 @@ void blockOf64 (benchmark::State& state)
     }
     state.SetLabel (switching ? "Boost changes in the block" : "nothing changes");
 }
+
+// A state at the check's limits: as many root properties as it allows (range 0), or as many trees, each
+// child with one property (range 1). Such a state must restore in well under a second.
+juce::MemoryBlock largestAcceptedState (bool trees)
+{
+    const int rootProperties = trees ? 0 : StateDataCheck::maxValues;
+    const int children = trees ? StateDataCheck::maxTrees - 1 : 0;
+    juce::MemoryOutputStream out;
+    out.writeString ("HLD-720");
+    out.writeCompressedInt (rootProperties);
+    for (int i = 0; i < rootProperties; ++i)
+    {
+        out.writeString ("p" + juce::String (i));
+        juce::var (i).writeToStream (out);
+    }
+    out.writeCompressedInt (children);
+    for (int i = 0; i < children; ++i)
+    {
+        out.writeString ("PARAM");
+        out.writeCompressedInt (1);
+        out.writeString ("id");
+        juce::var ("c" + juce::String (i)).writeToStream (out);
+        out.writeCompressedInt (0);
+    }
+    return out.getMemoryBlock();
+}
+
+void restoreLargestAcceptedState (benchmark::State& state)
+{
+    const bool trees = state.range (0) != 0;
+    const auto data = largestAcceptedState (trees);
+    if (! StateDataCheck::isSafeToRead (data.getData(), data.getSize()))
+    {
+        state.SkipWithError ("the state check refuses the state meant to be at its limits");
+        return;
+    }
+    GuipluginAudioProcessor p;
+    for (auto _ : state)
+        p.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+    state.SetLabel (trees ? "most trees" : "most root properties");
+}
 } // namespace
 
 BENCHMARK (processBlock)->Args ({ 44100, 0 })->Args ({ 48000, 0 })->Args ({ 44100, 1 })->Args ({ 48000, 1 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockWhileKnobsMove)->Unit (benchmark::kMicrosecond);
 BENCHMARK (construction)->Unit (benchmark::kMillisecond);
 BENCHMARK (blockOf64)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (restoreLargestAcceptedState)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

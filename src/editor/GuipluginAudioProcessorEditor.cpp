@@ -2,7 +2,9 @@
 
 #include "BinaryData.h"
 
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace
 {
@@ -22,6 +24,15 @@ constexpr double sizeRoundingAllowance = 1.0e-3;
 juce::Image embeddedImage (const char* data, int size)
 {
     return juce::ImageCache::getFromMemory (data, size);
+}
+
+// stat does not open the file, so it never waits on a FIFO.
+bool isRegularFileOrMissing (const juce::File& file)
+{
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG (info.st_mode);
 }
 
 using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -220,12 +231,32 @@ juce::Point<int> GuipluginAudioProcessorEditor::sizeForRatio (double ratio)
 
 juce::PropertiesFile* GuipluginAudioProcessorEditor::settingsFile()
 {
+    if (memoryOnlySettings != nullptr)
+        return memoryOnlySettings.get();
     return windowSettings.getCommonSettings (true);
+}
+
+bool GuipluginAudioProcessorEditor::settingsFilesAreSafeToRead (const juce::PropertiesFile::Options& options)
+{
+    for (const bool commonToAllUsers : { true, false })
+    {
+        auto forWhom = options;
+        forWhom.commonToAllUsers = commonToAllUsers;
+        if (! isRegularFileOrMissing (forWhom.getDefaultFile()))
+            return false;
+    }
+    return true;
 }
 
 void GuipluginAudioProcessorEditor::setUpWindowSize()
 {
-    windowSettings.setStorageParameters (windowSettingsOptions());
+    const auto options = windowSettingsOptions();
+    windowSettings.setStorageParameters (options);
+    // The framework reads the files with a blocking open: a FIFO (or a device) in their place would hold
+    // the message thread for good. Then the scale lives in memory only, as when neither file can be
+    // written.
+    if (! settingsFilesAreSafeToRead (options))
+        memoryOnlySettings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
 
     if (auto* sizeLimits = getConstrainer())
     {
@@ -293,7 +324,10 @@ void GuipluginAudioProcessorEditor::resized()
 void GuipluginAudioProcessorEditor::savePreset()
 {
     // The dialog is modal: the file is written when this returns, and the menu shows it at once.
-    presetBox.presetManager.savePresetInternal (&presetBox, juce::File());
+    auto& manager = presetBox.presetManager;
+    const auto saved = manager.savePresetInternal (&presetBox, juce::File());
+    if (saved.failed())
+        manager.fileDialog->tellSaveFailed (saved.getErrorMessage());
     presetBox.refreshMenu();
 }
 

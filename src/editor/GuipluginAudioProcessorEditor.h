@@ -44,6 +44,9 @@ public:
     // The options the editor uses: the production ones, unless HLD720_SETTINGS_FOLDER names an absolute
     // folder, which then holds the settings file instead (tests run there, never in shared places).
     static juce::PropertiesFile::Options windowSettingsOptions();
+    // False when a settings file of these options exists as anything but a regular file (a FIFO, a
+    // device, a folder): the framework's reading of it could block or fail.
+    static bool settingsFilesAreSafeToRead (const juce::PropertiesFile::Options& options);
     // A stored ratio brought into what the size limits allow; the default when it is not a number.
     static double usableSizeRatio (double storedRatio);
     // The window size for a ratio; a ratio stored from a width gives that width back.
@@ -81,6 +84,8 @@ public:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 8> sliderAttachments;
     FilmStripComponent levelMeter;
     juce::ApplicationProperties windowSettings;
+    // Stands in for the settings files when they are not safe to read; null otherwise.
+    std::unique_ptr<juce::PropertiesFile> memoryOnlySettings;
     // True while the constructor runs: the toggles' first update must not fade (and so mute) the effect.
     bool isOpening = true;
 

@@ -1,5 +1,6 @@
 #include "readRegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +20,7 @@ struct Descriptor
 };
 } // namespace
 
-std::string readRegularFile (const char* path)
+std::string readRegularFile (const char* path, std::size_t maxBytes)
 {
     // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one. The type is checked on the
     // opened descriptor, so a name swapped between a check and the open cannot slip through.
@@ -28,16 +29,23 @@ std::string readRegularFile (const char* path)
         return {};
 
     struct stat info {};
-    if (::fstat (file.fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    if (::fstat (file.fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < 0
+        || static_cast<std::size_t> (info.st_size) > maxBytes)
         return {};
 
+    // One byte more than allowed tells a file that grew meanwhile (or reports no size) past the limit.
+    const std::size_t limit = maxBytes + 1;
     std::string text;
-    text.resize (static_cast<size_t> (info.st_size) + 1); // one more byte tells a file that grew meanwhile
-    size_t used = 0;
+    text.resize (std::min (static_cast<std::size_t> (info.st_size) + 1, limit));
+    std::size_t used = 0;
     for (;;)
     {
         if (used == text.size())
-            text.resize (text.size() * 2);
+        {
+            if (text.size() == limit)
+                return {};
+            text.resize (std::min (text.size() * 2, limit));
+        }
         const ssize_t got = ::read (file.fd, text.data() + used, text.size() - used);
         if (got == 0)
             break;
@@ -47,7 +55,7 @@ std::string readRegularFile (const char* path)
                 continue;
             return {};
         }
-        used += static_cast<size_t> (got);
+        used += static_cast<std::size_t> (got);
     }
     text.resize (used);
     return text;

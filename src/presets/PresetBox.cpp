@@ -1,5 +1,8 @@
 #include "PresetBox.h"
 
+#include "PresetFileWriter.h"
+#include "readRegularFile.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -20,24 +23,6 @@ void insertSorted (std::vector<juce::File>& files, const juce::File& file)
 
 // No preset of ours comes near this size; a larger file is not a preset and is not read into memory.
 constexpr size_t largestPresetFile = 16 * 1024 * 1024;
-
-// Reads until a read yields nothing. False for a file too large to be a preset.
-bool readWholePreset (juce::InputStream& stream, juce::MemoryBlock& content)
-{
-    if (stream.getTotalLength() > static_cast<juce::int64> (largestPresetFile))
-        return false;
-
-    char buffer[16384];
-    for (;;)
-    {
-        const int numRead = stream.read (buffer, static_cast<int> (sizeof (buffer)));
-        if (numRead <= 0)
-            return true;
-        content.append (buffer, static_cast<size_t> (numRead));
-        if (content.getSize() > largestPresetFile)
-            return false;
-    }
-}
 } // namespace
 
 PresetBox::PresetBox (ProcessorPresetManager& manager)
@@ -94,6 +79,8 @@ void PresetBox::refreshMenu()
 
 void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder)
 {
+    PresetFileWriter::removeStaleTemporaries (folder, presetExtension);
+
     std::vector<juce::File> presets;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
                                                             juce::File::FollowSymlinks::yes))
@@ -140,11 +127,12 @@ void PresetBox::loadSelectedPreset()
         if (! file.exists())
             file = askForPresetToOpen();
 
-        juce::FileInputStream stream (file);
-        juce::MemoryBlock content;
-        if (stream.openedOk() && readWholePreset (stream, content))
+        // Only a regular file, opened without blocking: a FIFO chosen as a preset would otherwise hold the
+        // message thread until something writes to it.
+        const auto content = readRegularFile (file.getFullPathName().toRawUTF8(), largestPresetFile);
+        if (! content.empty())
         {
-            presetManager.audioProcessor.setStateInformation (content.getData(), static_cast<int> (content.getSize()));
+            presetManager.audioProcessor.setStateInformation (content.data(), static_cast<int> (content.size()));
             updateValueRefs();
         }
     }

@@ -15,6 +15,16 @@ public:
             return chooser.getResult();
         return {};
     }
+
+    void tellSaveFailed (const juce::String& reason) override
+    {
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle ("Preset not saved")
+                                          .withMessage (reason)
+                                          .withButton ("OK"),
+                                      nullptr);
+    }
 };
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "ProcessorPresetManager.h"
 
+#include "PresetFileWriter.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 ProcessorPresetManager::ProcessorPresetManager (juce::AudioProcessor& processor,
@@ -17,19 +19,22 @@ ProcessorPresetManager::ProcessorPresetManager (juce::AudioProcessor& processor,
         savePresetInternal (nullptr, defaultPreset);
 }
 
-void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file)
+juce::Result ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file)
 {
     if (file == juce::File())
     {
         file = askForSaveTarget();
         if (file == juce::File())
-            return;
+            return juce::Result::ok();
     }
 
     // Values not yet mirrored into the tree are mirrored now, before the flag is cleared: otherwise the
     // mirroring inside getStateInformation would mark the preset as modified in the file itself.
     flushParameterValues();
 
+    // The file carries its own name and a cleared flag; the state keeps them only once the file is written.
+    const auto previousName = propertyIfPresent (currentPresetId);
+    const auto previousFlag = propertyIfPresent (presetModifiedId);
     auto& state = apvts.state;
     state.setPropertyExcludingListener (listenerToExclude, currentPresetId, file.getFileNameWithoutExtension(), nullptr);
     state.setPropertyExcludingListener (listenerToExclude, presetModifiedId, false, nullptr);
@@ -37,8 +42,14 @@ void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* list
     juce::MemoryBlock content;
     audioProcessor.getStateInformation (content);
 
-    if (! file.isDirectory())
-        replaceFileContent (file, content);
+    PresetFileWriter::removeStaleTemporaries (file.getParentDirectory(), presetExtension);
+    const auto written = PresetFileWriter::replaceContent (file, content);
+    if (written.failed())
+    {
+        putBack (listenerToExclude, currentPresetId, previousName);
+        putBack (listenerToExclude, presetModifiedId, previousFlag);
+    }
+    return written;
 }
 
 juce::File ProcessorPresetManager::askForSaveTarget()
@@ -57,21 +68,18 @@ void ProcessorPresetManager::flushParameterValues()
     apvts.copyState(); // mirrors the current values into the tree under the parameter state's lock
 }
 
-// The file ends up holding exactly the new content or stays as it was: the content goes into a
-// temporary file beside it, which then takes its place in one rename.
-void ProcessorPresetManager::replaceFileContent (const juce::File& file, const juce::MemoryBlock& content)
+std::optional<juce::var> ProcessorPresetManager::propertyIfPresent (const juce::Identifier& id) const
 {
-    const auto folder = file.getParentDirectory();
-    juce::TemporaryFile temporary (file, folder.getNonexistentChildFile ("." + file.getFileName(), ".saving", false));
-    {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
-        if (! out.openedOk())
-            return;
-        if (! content.isEmpty() && ! out.write (content.getData(), content.getSize()))
-            return;
-        out.flush();
-        if (out.getStatus().failed())
-            return;
-    }
-    temporary.overwriteTargetFileWithTemporary();
+    if (! apvts.state.hasProperty (id))
+        return std::nullopt;
+    return apvts.state.getProperty (id);
+}
+
+void ProcessorPresetManager::putBack (juce::ValueTree::Listener* listenerToExclude, const juce::Identifier& id,
+                                      const std::optional<juce::var>& value)
+{
+    if (value.has_value())
+        apvts.state.setPropertyExcludingListener (listenerToExclude, id, *value, nullptr);
+    else
+        apvts.state.removeProperty (id, nullptr);
 }

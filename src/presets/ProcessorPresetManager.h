@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 // The processor's keeper of presets: where preset files live, the two state properties that name the
 // current preset and say whether it has changed, and the writing of the state into a preset file. A
 // preset file holds exactly the bytes of the processor's saved state.
@@ -16,8 +18,10 @@ public:
 
     // Sets the two preset properties (without telling listenerToExclude) and writes the state to file.
     // With an empty file the user chooses one in the save dialog; a cancelled dialog changes nothing.
-    // Returns once the dialog has closed and the file is written.
-    void savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file);
+    // Returns once the dialog has closed and the file is written. A write that fails (a full disk, a
+    // read-only folder, a name the file system refuses) puts both properties back as they were and
+    // returns what went wrong; telling the user is the caller's part.
+    juce::Result savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file);
 
     juce::AudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& apvts;
@@ -34,7 +38,9 @@ public:
 private:
     juce::File askForSaveTarget();
     void flushParameterValues();
-    static void replaceFileContent (const juce::File& file, const juce::MemoryBlock& content);
+    std::optional<juce::var> propertyIfPresent (const juce::Identifier& id) const;
+    void putBack (juce::ValueTree::Listener* listenerToExclude, const juce::Identifier& id,
+                  const std::optional<juce::var>& value);
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorPresetManager)
 };

@@ -33,6 +33,8 @@ public:
         isValid = input.readString().isNotEmpty();
         if (! isValid)
             return true;
+        if (++numTrees > StateDataCheck::maxTrees)
+            return false;
 
         const int numProperties = input.readCompressedInt();
         if (numProperties < 0)
@@ -41,7 +43,7 @@ public:
             return false;
 
         for (int i = 0; i < numProperties; ++i)
-            if (input.readString().isNotEmpty() && ! value (depth + 1))
+            if (input.readString().isNotEmpty() && ! (countValue() && value (depth + 1)))
                 return false;
 
         const int numChildren = input.readCompressedInt();
@@ -89,13 +91,17 @@ private:
                 if (! plausibleCount (numElements))
                     return false;
                 for (int i = 0; i < numElements; ++i)
-                    if (! value (depth + 1))
+                    if (! (countValue() && value (depth + 1)))
                         return false;
                 return true;
             }
             default: input.skipNextBytes (numBytes - 1); return true;
         }
     }
+
+    // Each stored property costs the reader a search through those of its tree read before it, and each
+    // new name a place in the framework's string pool: bounding the values bounds that quadratic time.
+    bool countValue() { return ++numValues <= StateDataCheck::maxValues; }
 
     // A count the remaining bytes could hold, give or take the slack a truncated stream may leave.
     bool plausibleCount (int count)
@@ -104,6 +110,8 @@ private:
     }
 
     juce::MemoryInputStream input;
+    int numTrees = 0;
+    int numValues = 0;
 };
 } // namespace
 

@@ -12,7 +12,7 @@ using Editor = GuipluginAudioProcessorEditor;
 
 constexpr int untouched = 99; // a fade count no handler stores
 
-// Answers the save dialog without a window.
+// Answers the save dialog and takes what the user would be told, without a window.
 class AnsweringDialog : public PresetFileDialog
 {
 public:
@@ -22,8 +22,11 @@ public:
         return answer;
     }
 
+    void tellSaveFailed (const juce::String& reason) override { failuresTold.add (reason); }
+
     juce::File answer;
     int asked = 0;
+    juce::StringArray failuresTold;
 };
 
 void click (juce::Button& button)
@@ -412,5 +415,27 @@ TEST_F (HandlersTest, SaveWritesWhereTheDialogSaysAndShowsIt)
     EXPECT_EQ (dialog.asked, 2);
     EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFiles, false, "*.rcp").size(), 2);
     EXPECT_EQ (editor.presetBox.getText(), "Mine");
+    processor->presetManager->fileDialog = &PresetFileDialog::native();
+}
+
+// A save that cannot be written (here a name longer than the file system allows) tells the user why,
+// and the box still shows the preset that was current, with its mark.
+TEST_F (HandlersTest, FailedSaveTellsTheUserAndKeepsTheCurrentPreset)
+{
+    AnsweringDialog dialog;
+    processor->presetManager->fileDialog = &dialog;
+    auto& editor = openEditor();
+    setParameter (*processor, "drymixKnob", -20.0f);
+    runMessageLoop (200); // the change marks "Default" as modified
+
+    dialog.answer = presetFolder().getChildFile (juce::String::repeatedString ("x", 300) + ".rcp");
+    click (editor.saveButton);
+
+    EXPECT_EQ (dialog.asked, 1);
+    ASSERT_EQ (dialog.failuresTold.size(), 1);
+    EXPECT_TRUE (dialog.failuresTold[0].contains ("File name too long")) << dialog.failuresTold[0];
+    EXPECT_EQ (currentPreset(), "Default");
+    EXPECT_TRUE (presetModified());
+    EXPECT_EQ (editor.presetBox.getText(), "Default*");
     processor->presetManager->fileDialog = &PresetFileDialog::native();
 }

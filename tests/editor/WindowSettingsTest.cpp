@@ -2,6 +2,13 @@
 // resize stores and when it reaches the disk.
 #include "EditorTestSupport.h"
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace editor_test;
 
 namespace
@@ -130,6 +137,62 @@ TEST_F (EditorTest, ResizeReachesTheDiskAfterThreeSecondsOrWhenTheWindowCloses)
     resized.setSize (1000, 431);
     closeEditor();
     EXPECT_DOUBLE_EQ (storedRatioOnDisk(), ratioStoredFor (1000)) << "written on closing";
+}
+
+// Something other than a file where the settings file goes: the editor must not wait on it (the
+// framework's blocking open would wait for a FIFO's writer for good), opens at the default size, keeps
+// its scale in memory and leaves the thing as it was.
+TEST_F (EditorTest, SettingsPathThatIsNoFileIsNeitherReadNorReplaced)
+{
+    struct Case
+    {
+        const char* what;
+        mode_t type;
+        bool (*make) (const juce::File&);
+    };
+    const Case cases[] = {
+        { "a FIFO", S_IFIFO, [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; } },
+        { "a folder", S_IFDIR, [] (const juce::File& f) { return f.createDirectory().wasOk(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto path = settingsFile();
+        path.getParentDirectory().createDirectory();
+        path.deleteFile();
+        ASSERT_TRUE (c.make (path));
+
+        // A reader stuck on the FIFO is released by writers (the framework opens it more than once), and
+        // the test fails rather than hangs.
+        std::atomic<bool> opened { false };
+        std::atomic<bool> released { false };
+        std::thread watchdog ([&] {
+            for (int i = 0; ! opened; ++i)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                if (i >= 100 && ! opened && c.type == S_IFIFO)
+                {
+                    released = true;
+                    ::close (::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+                }
+            }
+        });
+        auto& editor = openEditor();
+        opened = true;
+        watchdog.join();
+        EXPECT_FALSE (released) << "the editor waited on the settings path";
+
+        EXPECT_EQ (editor.getWidth(), 494);
+        EXPECT_EQ (editor.getHeight(), 213);
+        editor.setSize (706, 304);
+        EXPECT_EQ (editor.getWidth(), 706);
+        closeEditor();
+
+        struct stat info {};
+        ASSERT_EQ (::lstat (path.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & S_IFMT, c.type);
+        path.deleteFile();
+    }
 }
 
 TEST_F (EditorTest, ResizingCornerKeepsTheAspectRatioAndLimits)

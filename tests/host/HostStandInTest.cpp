@@ -11,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
@@ -861,6 +863,168 @@ TEST_P (HostStandInTest, ChangesWhilePlayingKeepTheSoundWithoutGapOrClick)
             }
         }
     }
+}
+
+// The component state the VST3 wrapper writes ends in its private data: the tree's size as eight bytes,
+// then "JUCEPrivateData". The host stand-in keeps that chunk, base64-encoded, in the XML of its own state.
+class Vst3ComponentChunk : public ::testing::Test
+{
+protected:
+    static constexpr size_t markerBytes = 15;
+
+    void SetUp() override
+    {
+        juce::String error;
+        hosted = HostedPlugin::load (juce::File (vst3.bundle), lv2Uri, sampleRate, blockSize, error);
+        ASSERT_NE (hosted, nullptr) << error;
+        ASSERT_TRUE (OfflineRender::prepare (plugin(), sampleRate, blockSize, 2));
+        drive = ParameterAccess::find (plugin(), "driveKnob");
+        ASSERT_NE (drive, nullptr);
+        ParameterAccess::setPlainValue (*drive, -20.0f);
+        juce::AudioBuffer<float> silence (2, blockSize);
+        OfflineRender::processInBlocks (plugin(), silence, blockSize);
+        HostedPlugin::runMessageLoopFor (mirrorWaitMs);
+
+        plugin().getStateInformation (hostState);
+        hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+        ASSERT_NE (hostXml, nullptr);
+        ASSERT_NE (hostXml->getChildByName ("IComponent"), nullptr);
+        ASSERT_TRUE (chunk.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText()));
+        ASSERT_GT (chunk.getSize(), markerBytes + 16);
+        ASSERT_EQ (juce::String::fromUTF8 (bytes (chunk) + chunk.getSize() - markerBytes, static_cast<int> (markerBytes)),
+                   "JUCEPrivateData");
+        std::memcpy (&privateBytes, bytes (chunk) + sizeField(), 8);
+        ASSERT_GT (privateBytes, 0u);
+        ASSERT_LT (privateBytes, chunk.getSize());
+    }
+
+    juce::AudioPluginInstance& plugin() { return hosted->instance(); }
+    static const char* bytes (const juce::MemoryBlock& block) { return static_cast<const char*> (block.getData()); }
+    size_t sizeField() const { return chunk.getSize() - markerBytes - 8; }
+
+    // Hands the component chunk back to the plug-in through the host's own state road.
+    void handBack (const juce::MemoryBlock& component)
+    {
+        auto xml = std::make_unique<juce::XmlElement> (*hostXml);
+        xml->getChildByName ("IComponent")->deleteAllTextElements();
+        xml->getChildByName ("IComponent")->addTextElement (component.toBase64Encoding());
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+        plugin().setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    }
+
+    std::unique_ptr<HostedPlugin> hosted;
+    juce::AudioProcessorParameter* drive = nullptr;
+    juce::MemoryBlock hostState, chunk;
+    std::unique_ptr<juce::XmlElement> hostXml;
+    std::uint64_t privateBytes = 0;
+};
+
+// Damaged tails: the wrapper must not read outside the chunk nor act on a hostile tree, and such a chunk
+// changes nothing.
+TEST_F (Vst3ComponentChunk, DamagedPrivateDataTailIsRefusedAndTheInstanceLivesOn)
+{
+    const auto withSizeField = [&] (std::uint64_t claimed) {
+        auto damaged = chunk;
+        std::memcpy (static_cast<char*> (damaged.getData()) + sizeField(), &claimed, 8);
+        return damaged;
+    };
+    // The private tree replaced by one that claims billions of properties, its size field kept honest.
+    const auto hostileTree = [&] {
+        juce::MemoryOutputStream tree;
+        tree.writeString ("JUCEPrivateData");
+        tree.writeCompressedInt (0x7fffffff);
+        juce::MemoryBlock damaged (chunk.getData(), sizeField() - privateBytes);
+        damaged.append (tree.getData(), tree.getDataSize());
+        const std::uint64_t treeBytes = tree.getDataSize();
+        damaged.append (&treeBytes, 8);
+        damaged.append ("JUCEPrivateData", markerBytes);
+        return damaged;
+    }();
+    juce::MemoryBlock tailOnly (10, true); // a size field and marker with no room in front of them
+    tailOnly.append ("JUCEPrivateData", markerBytes);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "size field claiming 1 GiB", withSizeField (std::uint64_t { 1 } << 30) },
+        { "size field claiming one byte more than there is", withSizeField (sizeField() - 7) },
+        { "size field of all ones", withSizeField (~std::uint64_t { 0 }) },
+        { "private tree with billions of properties", hostileTree },
+        { "a tail with no room for its framing", tailOnly },
+    };
+    for (const auto& [what, damaged] : cases)
+    {
+        SCOPED_TRACE (what);
+        const auto started = std::chrono::steady_clock::now();
+        handBack (damaged);
+        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        std::printf ("VST3 component chunk, %s: handled in %.3f s\n", what, seconds);
+        HostedPlugin::runMessageLoopFor (50);
+
+        EXPECT_NEAR (ParameterAccess::getPlainValue (*drive), -20.0f, 1.0e-3f) << "a refused chunk changes nothing";
+        juce::MemoryBlock after;
+        plugin().getStateInformation (after);
+        EXPECT_GT (after.getSize(), 0u);
+    }
+
+    // The undamaged chunk still restores.
+    ParameterAccess::setPlainValue (*drive, -30.0f);
+    juce::AudioBuffer<float> silence (2, blockSize);
+    OfflineRender::processInBlocks (plugin(), silence, blockSize);
+    handBack (chunk);
+    HostedPlugin::runMessageLoopFor (mirrorWaitMs);
+    EXPECT_NEAR (ParameterAccess::getPlainValue (*drive), -20.0f, 1.0e-3f);
+}
+
+// State fuzzing through the VST3 road: seeded mutations of a real chunk (bytes changed anywhere or in
+// the tail, the tail's size field replaced, the chunk cut short or lengthened), each handed to the
+// wrapper. The process must survive every one, and the instance must still save its state.
+TEST_F (Vst3ComponentChunk, MutatedChunksNeverCrashTheWrapper)
+{
+    constexpr int rounds = 3000;
+    juce::Random random (720);
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto mutated = chunk;
+        auto* data = static_cast<unsigned char*> (mutated.getData());
+        const auto size = static_cast<int> (mutated.getSize());
+        switch (round % 5)
+        {
+            case 0:
+                for (int i = random.nextInt ({ 1, 9 }); i > 0; --i)
+                    data[random.nextInt (size)] = static_cast<unsigned char> (random.nextInt (256));
+                break;
+            case 1:
+                for (int i = random.nextInt ({ 1, 5 }); i > 0; --i)
+                    data[size - 1 - random.nextInt (static_cast<int> (markerBytes) + 8 + 40)] ^= static_cast<unsigned char> (1 << random.nextInt (8));
+                break;
+            case 2:
+            {
+                const auto claimed = static_cast<std::uint64_t> (random.nextInt64());
+                std::memcpy (data + sizeField(), &claimed, 8);
+                break;
+            }
+            case 3: mutated.removeSection (static_cast<size_t> (random.nextInt (size)), static_cast<size_t> (random.nextInt ({ 1, 64 }))); break;
+            default:
+            {
+                juce::MemoryBlock noise (static_cast<size_t> (random.nextInt ({ 1, 64 })));
+                random.fillBitsRandomly (noise.getData(), noise.getSize());
+                mutated.insert (noise.getData(), noise.getSize(), static_cast<size_t> (random.nextInt (size)));
+                break;
+            }
+        }
+        handBack (mutated);
+    }
+    juce::MemoryBlock after;
+    plugin().getStateInformation (after);
+    EXPECT_GT (after.getSize(), 0u);
+
+    // And it still restores a sound chunk.
+    ParameterAccess::setPlainValue (*drive, -30.0f);
+    juce::AudioBuffer<float> silence (2, blockSize);
+    OfflineRender::processInBlocks (plugin(), silence, blockSize);
+    handBack (chunk);
+    HostedPlugin::runMessageLoopFor (mirrorWaitMs);
+    EXPECT_NEAR (ParameterAccess::getPlainValue (*drive), -20.0f, 1.0e-3f);
 }
 
 std::string formatName (const ::testing::TestParamInfo<Format>& format)

@@ -1,6 +1,7 @@
 // Reading model documents: which network a document fills, what goes where, and what happens to
 // documents that are wrong.
 
+#include "ModelDocumentLayout.h"
 #include "ModelDocuments.h"
 #include "RT_LSTM.h"
 #include "transpose.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -232,6 +234,55 @@ TEST (Loader, PathsThatAreNotRegularFilesReadLikeMissingFiles)
         }
         EXPECT_EQ (result.get(), missingMessage);
         EXPECT_TRUE (sameBytes (*before, *lstm));
+    }
+}
+
+// A model document is read only up to a size that no real one comes near: beyond it the file reads as
+// a missing one, before anything of it is read. Text after the document is ignored, so a document
+// padded with spaces shows where the limit lies; the sparse 8 GB file would take a minute to read.
+TEST (Loader, FilesLargerThanAnyModelDocumentAreNotRead)
+{
+    constexpr auto limit = ModelDocumentLayout::largestDocumentBytes;
+    const auto documentText = markedDocument (1).dump();
+    const auto padded = [&] (const char* name, size_t size) {
+        const auto path = documents::writeText (name, documentText);
+        std::string padding (size - documentText.size(), ' ');
+        std::FILE* file = std::fopen (path.c_str(), "ab");
+        std::fwrite (padding.data(), 1, padding.size(), file);
+        std::fclose (file);
+        return path;
+    };
+    const auto sparse = documents::writeText ("sparse.json", documentText);
+    std::filesystem::resize_file (sparse, 8ull << 30); // no disk used
+
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "padded to the limit", padded ("at-limit.json", limit), true },
+        { "one byte over the limit", padded ("over-limit.json", limit + 1), false },
+        { "an 8 GB sparse file", sparse, false },
+    };
+    const auto loaded = loadFrom (markedDocument (1));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto lstm = std::make_unique<RT_LSTM>();
+        const auto before = std::make_unique<RT_LSTM> (*lstm);
+        if (c.loads)
+        {
+            lstm->load_json (c.path.c_str());
+            EXPECT_TRUE (sameBytes (*lstm, *loaded));
+        }
+        else
+        {
+            EXPECT_THROW (lstm->load_json (c.path.c_str()), json::parse_error);
+            EXPECT_TRUE (sameBytes (*lstm, *before));
+        }
+        std::filesystem::remove (c.path);
     }
 }
 

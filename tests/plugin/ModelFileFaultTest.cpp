@@ -5,6 +5,7 @@
 #include "PluginTestSupport.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
@@ -290,6 +291,32 @@ TEST_F (ModelFileFaults, SpecialFileInPlaceOfAModelFileNeverBlocks)
             EXPECT_FALSE (ownFolder.exists());
         }
     }
+}
+
+// A file far larger than any model document where a staged one was (a wrong file, a damaged disk): the
+// networks were read at construction, so a Boost switch never reads it (read whole, the 8 GB sparse file
+// would hold the audio thread for over a minute), the effect sounds, and the file stays.
+TEST_F (ModelFileFaults, HugeFileInPlaceOfAModelFileIsNotRead)
+{
+    const auto block = testSignal (2, blockSize, rate);
+    auto p = preparedProcessor (rate, blockSize);
+    runBlock (*p, block);
+
+    const auto hl2 = documentsChild (stagedNames[1]);
+    ASSERT_TRUE (hl2.deleteFile());
+    ASSERT_TRUE (hl2.create());
+    constexpr auto hugeSize = std::uintmax_t { 8 } << 30;
+    std::filesystem::resize_file (hl2.getFullPathName().toStdString(), hugeSize); // sparse: no disk used
+
+    setParameter (*p, "boostButton", 1.0f); // switches to the network read from "HL2.json" at construction
+    runBlock (*p, block);
+    expectSounding (*p, 1);
+
+    {
+        const StandardErrorCapture quiet;
+        p.reset();
+    }
+    EXPECT_EQ (std::filesystem::file_size (hl2.getFullPathName().toStdString()), hugeSize);
 }
 
 // Documents turns unusable while an instance lives and its files are gone: the models were read at

@@ -1,6 +1,7 @@
 // Saving and restoring the state tree, and refusing state data that the tree reader cannot survive.
 
 #include "PluginTestSupport.h"
+#include "StateDataCheck.h"
 
 #include <chrono>
 
@@ -226,6 +227,75 @@ TEST_F (PluginState, HostileCountsAndNestingAreRefusedQuickly)
         SCOPED_TRACE (what);
         restore (p, data);
         EXPECT_TRUE (before == snapshot (p));
+    }
+}
+
+// The reader's time grows with the square of the properties (200,000 of them took 7 s): states with more
+// values or trees than any of ours come near are refused, and everything up to the limits is read.
+TEST_F (PluginState, StatesBeyondTheValueAndTreeLimitsAreRefusedAndThoseWithinRead)
+{
+    // A root with the given properties and children, each child with one property; written straight
+    // into the stream form, since building such a tree takes the same quadratic time.
+    const auto wide = [] (int rootProperties, int children) {
+        return craft ([=] (juce::MemoryOutputStream& out) {
+            out.writeString ("HLD-720");
+            out.writeCompressedInt (rootProperties);
+            for (int i = 0; i < rootProperties; ++i)
+            {
+                out.writeString ("p" + juce::String (i));
+                juce::var (i).writeToStream (out);
+            }
+            out.writeCompressedInt (children);
+            for (int i = 0; i < children; ++i)
+            {
+                out.writeString ("PARAM");
+                out.writeCompressedInt (1);
+                out.writeString ("id");
+                juce::var ("c" + juce::String (i)).writeToStream (out);
+                out.writeCompressedInt (0);
+            }
+        });
+    };
+    // The whole state as a property's array value, as many elements as asked.
+    const auto longArray = [] (int elements) {
+        juce::Array<juce::var> values;
+        for (int i = 0; i < elements; ++i)
+            values.add (i);
+        juce::MemoryOutputStream out;
+        juce::ValueTree ("HLD-720", { { "list", values } }).writeToStream (out);
+        return out.getMemoryBlock();
+    };
+    constexpr int values = StateDataCheck::maxValues;
+    constexpr int trees = StateDataCheck::maxTrees;
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock data;
+        bool read;
+    };
+    const Case cases[] = {
+        { "200,000 root properties", wide (200000, 0), false },
+        { "one root property too many", wide (values + 1, 0), false },
+        { "as many root properties as allowed", wide (values, 0), true },
+        { "one tree too many", wide (0, trees), false },
+        { "as many trees as allowed", wide (0, trees - 1), true },
+        { "values spread over trees, one too many", wide (values - trees + 2, trees - 1), false },
+        { "an array one element too long", longArray (values), false },
+        { "an array as long as allowed", longArray (values - 1), true },
+    };
+
+    GuipluginAudioProcessor p;
+    setParameter (p, "driveKnob", -3.0f);
+    runMessageLoop();
+    const auto original = stateOf (p);
+    const auto before = snapshot (p);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (StateDataCheck::isSafeToRead (c.data.getData(), c.data.getSize()), c.read);
+        restore (p, c.data);
+        EXPECT_EQ (before == snapshot (p), ! c.read) << "read states reset the parameters they lack";
+        restore (p, original);
     }
 }
 

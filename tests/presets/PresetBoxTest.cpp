@@ -3,7 +3,13 @@
 
 #include "PresetTestSupport.h"
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace plugin_test;
 using namespace preset_test;
@@ -386,6 +392,38 @@ TEST_F (PresetMenu, AHugeFileIsNotRead)
 
     PresetBox box (*processor->presetManager);
     box.setSelectedId (itemIdOf (box, "Huge"), juce::sendNotificationSync);
+    EXPECT_TRUE (stateOf (*processor) == before);
+    EXPECT_FALSE (box.isLoadingPreset);
+}
+
+// A FIFO named like a preset is listed; choosing it must not wait for a writer on the message thread.
+TEST_F (PresetMenu, AFifoChosenAsAPresetIsNotWaitedOn)
+{
+    const auto fifo = presetFolder().getChildFile ("fifo.rcp");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    setParameter (*processor, "driveKnob", -5.0f);
+    const auto before = stateOf (*processor);
+
+    // A load stuck on the FIFO is released by a writer, and the test fails rather than hangs.
+    std::atomic<bool> chosen { false };
+    std::atomic<bool> released { false };
+    std::thread watchdog ([&] {
+        for (int i = 0; ! chosen; ++i)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            if (i >= 100 && ! chosen)
+            {
+                released = true;
+                ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+            }
+        }
+    });
+    PresetBox box (*processor->presetManager);
+    box.setSelectedId (itemIdOf (box, "fifo"), juce::sendNotificationSync);
+    chosen = true;
+    watchdog.join();
+
+    EXPECT_FALSE (released) << "the load waited on the FIFO";
     EXPECT_TRUE (stateOf (*processor) == before);
     EXPECT_FALSE (box.isLoadingPreset);
 }

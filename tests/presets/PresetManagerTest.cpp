@@ -1,7 +1,14 @@
 // The preset store: the preset folder and "Default" preset made at construction, saving through the
 // save dialog, and what a save leaves in the state tree and on disk.
 
+#include "PresetFileWriter.h"
 #include "PresetTestSupport.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace plugin_test;
 using namespace preset_test;
@@ -22,6 +29,65 @@ void applySettings (GuipluginAudioProcessor& p)
 {
     for (const auto& [id, value] : someSettings)
         setParameter (p, id, value);
+}
+
+// A small file system of the test's own at a folder, taken away again at the end.
+class ScopedMount
+{
+public:
+    ScopedMount (const juce::File& folder, unsigned long flags) : at (folder)
+    {
+        at.createDirectory();
+        mounted = ::mount ("tmpfs", at.getFullPathName().toRawUTF8(), "tmpfs", flags, "size=64k") == 0;
+        if (! mounted)
+            error = std::strerror (errno);
+    }
+    ~ScopedMount()
+    {
+        if (mounted)
+            ::umount2 (at.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+
+    juce::File at;
+    bool mounted = false;
+    std::string error;
+};
+
+// Everything in the folder, hidden files too.
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (file.getFileName());
+    names.sort (false);
+    return names;
+}
+
+void fillUp (const juce::File& folder)
+{
+    juce::FileOutputStream filler (folder.getChildFile ("filler"));
+    juce::MemoryBlock kilobyte (1024, true);
+    for (int i = 0; i < 1024 && filler.write (kilobyte.getData(), kilobyte.getSize()); ++i)
+        filler.flush();
+}
+
+// A failed save: the result says why, the state keeps the name and mark it had, the folder is as it was.
+void expectFailedSaveChangesNothing (GuipluginAudioProcessor& p, const juce::File& target, const char* reason)
+{
+    p.apvts->state.setProperty ("Current_Selected_Preset", "Before", nullptr);
+    p.apvts->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    const auto folder = target.getParentDirectory();
+    const auto namesBefore = namesIn (folder);
+    const auto bytesBefore = fileBytes (target);
+
+    const auto result = p.presetManager->savePresetInternal (nullptr, target);
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains (reason)) << result.getErrorMessage();
+    EXPECT_EQ (currentPreset (p), "Before");
+    EXPECT_TRUE (presetModified (p));
+    EXPECT_EQ (namesIn (folder), namesBefore) << "no temporary file stays behind";
+    EXPECT_TRUE (fileBytes (target) == bytesBefore);
 }
 } // namespace
 
@@ -260,4 +326,140 @@ TEST_F (PresetManager, AReaderNeverSeesAHalfWrittenPreset)
     EXPECT_EQ (presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 2)
         << "no temporary file stays behind";
     EXPECT_EQ (presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+}
+
+// Names near the file system's limit of 255 bytes: a target whose name fits is written (its temporary
+// file's name is shortened to fit too), one that does not fit fails and says so.
+TEST_F (PresetManager, NamesUpToTheLimitSaveAndLongerOnesFailAndSaySo)
+{
+    GuipluginAudioProcessor p;
+    for (const int nameBytes : { 247, 248, 251, 255 })
+    {
+        SCOPED_TRACE (nameBytes);
+        const auto name = juce::String::repeatedString ("n", nameBytes - 4);
+        const auto target = presetFolder().getChildFile (name + ".rcp");
+        p.apvts->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+        EXPECT_TRUE (p.presetManager->savePresetInternal (nullptr, target).wasOk());
+        EXPECT_EQ (currentPreset (p), name);
+        EXPECT_FALSE (presetModified (p));
+        EXPECT_TRUE (fileBytes (target) == stateOf (p));
+    }
+
+    expectFailedSaveChangesNothing (p, presetFolder().getChildFile (juce::String::repeatedString ("n", 252) + ".rcp"),
+                                    "File name too long");
+    expectFailedSaveChangesNothing (p, presetFolder().getChildFile ("Gone/Lead.rcp"), "does not exist");
+}
+
+// A full disk: a small file system of the test's own, filled up (mounting it needs root).
+TEST_F (PresetManager, SavesOnAFullDiskFailAndSaySo)
+{
+    GuipluginAudioProcessor p;
+    ScopedMount full (presetFolder().getChildFile ("Full"), 0);
+    if (! full.mounted)
+        GTEST_SKIP() << "cannot mount a small file system here (" << full.error << "), which the full disk needs";
+    ASSERT_TRUE (p.presetManager->savePresetInternal (nullptr, full.at.getChildFile ("Lead.rcp")).wasOk());
+    fillUp (full.at);
+    expectFailedSaveChangesNothing (p, full.at.getChildFile ("Lead.rcp"), "No space left on device");
+    expectFailedSaveChangesNothing (p, full.at.getChildFile ("New.rcp"), "No space left on device");
+}
+
+// A read-only folder: a read-only file system of the test's own where it can mount one, otherwise a
+// folder without write permission (which does not stop root).
+TEST_F (PresetManager, SavesIntoAReadOnlyFolderFailAndSaySo)
+{
+    GuipluginAudioProcessor p;
+    const auto folder = presetFolder().getChildFile ("ReadOnly");
+    ScopedMount readOnly (folder, MS_RDONLY);
+    if (! readOnly.mounted)
+    {
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "root that cannot mount (" << readOnly.error << ") writes into any folder";
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+    }
+    expectFailedSaveChangesNothing (p, folder.getChildFile ("Lead.rcp"),
+                                    readOnly.mounted ? "Read-only file system" : "Permission denied");
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+}
+
+// A killed save leaves its temporary file. Saving to a folder or listing it removes the stale ones of
+// ours: hidden, named as our temporary files of presets, untouched for over a minute and not locked by a
+// writer.
+TEST_F (PresetManager, LeftoversOfKilledSavesGoWhenTheFolderIsSavedToOrListed)
+{
+    GuipluginAudioProcessor p;
+    const auto sub = presetFolder().getChildFile ("Sub");
+    sub.createDirectory();
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    const auto make = [&] (const juce::File& file, bool old) {
+        file.replaceWithText ("partial");
+        if (old)
+            file.setLastModificationTime (anHourAgo);
+        return file;
+    };
+    make (presetFolder().getChildFile (".Lead.rcp2.saving"), true);
+    make (presetFolder().getChildFile (".Lead.rcp.saving"), true);
+    make (presetFolder().getChildFile (".Fresh.rcp.saving"), false);
+    make (presetFolder().getChildFile ("Visible.rcp.saving"), true);
+    make (presetFolder().getChildFile (".notes.txt.saving"), true); // another program's
+    make (presetFolder().getChildFile (".Hidden.rcp"), true);
+    const auto held = make (presetFolder().getChildFile (".Held.rcp.saving"), true);
+    make (sub.getChildFile (".Deep.rcp.saving"), true);
+    presetFolder().getChildFile (".Folder.saving").createDirectory();
+
+    const int writer = ::open (held.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (writer, 0);
+    ASSERT_EQ (::flock (writer, LOCK_EX), 0); // as a save under way holds it
+
+    ASSERT_TRUE (p.presetManager->savePresetInternal (nullptr, presetFolder().getChildFile ("Lead.rcp")).wasOk());
+    const juce::StringArray afterSave { ".Folder.saving", ".Fresh.rcp.saving", ".Held.rcp.saving", ".Hidden.rcp",
+                                        ".notes.txt.saving", "Default.rcp", "Lead.rcp", "Sub", "Visible.rcp.saving" };
+    EXPECT_EQ (namesIn (presetFolder()), afterSave);
+    EXPECT_EQ (namesIn (sub), juce::StringArray { ".Deep.rcp.saving" }) << "a folder not saved to is left alone";
+
+    ::close (writer);
+    {
+        PresetBox box (*p.presetManager);
+    }
+    const juce::StringArray afterListing { ".Folder.saving", ".Fresh.rcp.saving", ".Hidden.rcp", ".notes.txt.saving",
+                                           "Default.rcp", "Lead.rcp", "Sub", "Visible.rcp.saving" };
+    EXPECT_EQ (namesIn (presetFolder()), afterListing);
+    EXPECT_TRUE (namesIn (sub).isEmpty());
+}
+
+TEST (PresetFileWriterNames, TemporaryNamesFitWheneverTheTargetsDoAndKeepTheExtension)
+{
+    const auto longStem = juce::String::repeatedString ("n", 251);
+    const auto wideStem = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 125); // two-byte letters
+    struct Case
+    {
+        juce::String target;
+        int attempt;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "Lead.rcp", 0, ".Lead.rcp.saving" },
+        { "Lead.rcp", 3, ".Lead.rcp3.saving" },
+        { "Amp.v2.rcp", 0, ".Amp.v2.rcp.saving" },
+        { longStem + ".rcp", 0, nullptr },
+        { longStem + ".rcp", 12, nullptr },
+        { wideStem + ".rcp", 0, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.target.substring (0, 20) + " #" + juce::String (c.attempt));
+        const auto name = PresetFileWriter::temporaryName (c.target, c.attempt, 255);
+        if (c.expected != nullptr)
+        {
+            EXPECT_EQ (name, c.expected);
+        }
+        EXPECT_LE (name.getNumBytesAsUTF8(), 255u);
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (name.toRawUTF8(), 1000));
+        EXPECT_TRUE (name.startsWith ("." + c.target.substring (0, 10)));
+        EXPECT_TRUE (PresetFileWriter::isTemporaryName (name, ".rcp"));
+        EXPECT_FALSE (PresetFileWriter::isTemporaryName (name, ".txt"));
+    }
+
+    for (const char* notOurs : { "Lead.rcp.saving", ".Lead.rcp", ".rcp.saving", ".Lead.rcpx.saving", ".saving" })
+        EXPECT_FALSE (PresetFileWriter::isTemporaryName (notOurs, ".rcp")) << notOurs;
+    EXPECT_TRUE (PresetFileWriter::isTemporaryName (".Lead.RCP2.saving", ".rcp"));
 }

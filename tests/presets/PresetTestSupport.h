@@ -14,10 +14,13 @@
 
 namespace preset_test
 {
-// Answers each dialog with the next queued answer (an empty file is a cancel) and keeps the requests.
+// Answers each dialog with the next queued answer (an empty file is a cancel) and keeps the requests and
+// the failures the user would be told of.
 class ScriptedFileDialog : public PresetFileDialog
 {
 public:
+    void tellSaveFailed (const juce::String& reason) override { failuresTold.push_back (reason); }
+
     juce::File choose (const Request& request) override
     {
         requests.push_back (request);
@@ -30,6 +33,7 @@ public:
 
     std::deque<juce::File> answers;
     std::vector<Request> requests;
+    std::vector<juce::String> failuresTold;
 };
 
 inline juce::File presetFolder()

@@ -11,21 +11,37 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace
 {
-std::string scratchPath()
+// The document goes into a folder of this run's own, made at start and removed at exit.
+std::string scratchFolder;
+std::string path;
+
+void removeScratch()
 {
-    return "/tmp/hld720-fuzz-model-" + std::to_string (getpid()) + ".json";
+    std::error_code ignored;
+    std::filesystem::remove_all (scratchFolder, ignored);
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    scratchFolder = (std::filesystem::temp_directory_path() / "hld720-fuzz-model-XXXXXX").string();
+    if (mkdtemp (scratchFolder.data()) == nullptr)
+        std::abort();
+    path = scratchFolder + "/model.json";
+    std::atexit (removeScratch);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static const std::string path = scratchPath();
     if (FILE* f = std::fopen (path.c_str(), "wb"))
     {
         std::fwrite (data, 1, size, f);
