@@ -284,10 +284,10 @@ void GuipluginAudioProcessor::prepareChain (double sampleRate, int samplesPerBlo
     networkDelay.setShape (static_cast<int> (numChannels), latency);
     setLatencySamples (latency);
 
-    crossfadeLength = juce::jmax (1, juce::roundToInt (crossfadeSeconds * sampleRate));
+    pathCrossfade.setLength (juce::roundToInt (crossfadeSeconds * sampleRate));
     fadingMode = -1;
-    processedLevel.setLength (crossfadeLength);
-    passLevel.setLength (crossfadeLength);
+    processedLevel.setLength (pathCrossfade.getLength());
+    passLevel.setLength (pathCrossfade.getLength());
     processedLevel.setValue (0.0f);
     passLevel.setValue (0.0f);
     chainStopped = true;
@@ -606,14 +606,13 @@ void GuipluginAudioProcessor::runModelPaths (juce::AudioBuffer<float>& buffer, i
 
     const ModelPath outgoing { &fadingLeft, &fadingRight, fadingConditioned, fadingMode };
     const bool outgoingUltra = isUltraMode (fadingMode);
-    const int start = crossfadePosition;
     if (ultra && outgoingUltra)
     {
         auto copy = firstChannels (oversampledCopy, numChannels).getSubBlock (0, upsampled.getNumSamples());
         copy.copyFrom (upsampled);
         runModelPath (outgoing, copy, drive);
         runModelPath (current, upsampled, drive);
-        crossfadeInto (upsampled, copy, oversamplingFactor);
+        pathCrossfade.mixInto (upsampled, copy, oversamplingFactor);
         oversampler->processSamplesDown (block);
     }
     else if (! ultra && ! outgoingUltra)
@@ -622,7 +621,7 @@ void GuipluginAudioProcessor::runModelPaths (juce::AudioBuffer<float>& buffer, i
         copy.copyFrom (block);
         runModelPath (outgoing, copy, drive);
         runModelPath (current, block, drive);
-        crossfadeInto (block, copy, 1);
+        pathCrossfade.mixInto (block, copy, 1);
         oversampler->processSamplesDown (other);
         dryBlock.copyFrom (delayedDry);
     }
@@ -635,44 +634,22 @@ void GuipluginAudioProcessor::runModelPaths (juce::AudioBuffer<float>& buffer, i
         oversampler->processSamplesDown (other);
         if (ultra)
         {
-            crossfadeInto (other, block, 1);
+            pathCrossfade.mixInto (other, block, 1);
             block.copyFrom (other);
-            crossfadePosition = start;
-            crossfadeInto (dryBlock, delayedDry, 1);
+            pathCrossfade.mixInto (dryBlock, delayedDry, 1);
         }
         else
         {
-            crossfadeInto (block, other, 1);
+            pathCrossfade.mixInto (block, other, 1);
             auto copy = firstChannels (pathCopy, numChannels).getSubBlock (0, static_cast<size_t> (n));
             copy.copyFrom (dryBlock);
             dryBlock.copyFrom (delayedDry);
-            crossfadePosition = start;
-            crossfadeInto (dryBlock, copy, 1);
+            pathCrossfade.mixInto (dryBlock, copy, 1);
         }
     }
-    if (crossfadePosition >= crossfadeLength)
+    pathCrossfade.advance (n);
+    if (pathCrossfade.isFinished())
         fadingMode = -1;
-}
-
-// current = current * g + outgoing * (1 - g), g rising along the crossfade; factor samples per step of
-// it (the oversampled rate). Moves the crossfade on by the block's length at the base rate.
-void GuipluginAudioProcessor::crossfadeInto (juce::dsp::AudioBlock<float> current,
-                                             const juce::dsp::AudioBlock<float>& outgoing, int factor)
-{
-    const auto length = current.getNumSamples();
-    const double stepsPerSample = 1.0 / (static_cast<double> (crossfadeLength) * factor);
-    const double first = static_cast<double> (crossfadePosition) * factor;
-    for (size_t channel = 0; channel < current.getNumChannels(); ++channel)
-    {
-        float* into = current.getChannelPointer (channel);
-        const float* from = outgoing.getChannelPointer (channel);
-        for (size_t i = 0; i < length; ++i)
-        {
-            const float g = FadeRamp::shape ((first + static_cast<double> (i) + 1.0) * stepsPerSample);
-            into[i] = g * into[i] + (1.0f - g) * from[i];
-        }
-    }
-    crossfadePosition += static_cast<int> (length) / factor;
 }
 
 // One mode's network with the offsets that level it: channel 0 through its left network, channel 1
@@ -826,7 +803,7 @@ void GuipluginAudioProcessor::selectModel (bool boost, bool ultra)
         fadingRight.copyFrom (lstmRight);
         fadingConditioned = isConditionedModel;
         fadingMode = currentMode;
-        crossfadePosition = 0;
+        pathCrossfade.start();
     }
     installModel (index);
     modelLoadedOnce = true;

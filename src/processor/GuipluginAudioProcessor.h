@@ -5,6 +5,7 @@
 #include "FadeRamp.h"
 #include "GainTargets.h"
 #include "LatencyDelay.h"
+#include "PathCrossfade.h"
 #include "PeakLevelDetector.h"
 #include "ProcessorPresetManager.h"
 #include "RT_LSTM.h"
@@ -123,7 +124,6 @@ private:
     void applyInputFilters (juce::AudioBuffer<float>& buffer, int numChannels);
     void runModelPaths (juce::AudioBuffer<float>& buffer, int numChannels, float drive);
     void runModelPath (const ModelPath& path, juce::dsp::AudioBlock<float> block, float drive);
-    void crossfadeInto (juce::dsp::AudioBlock<float> current, const juce::dsp::AudioBlock<float>& outgoing, int factor);
     void applyOutputFilter (juce::AudioBuffer<float>& buffer, int numChannels);
     void mixInDry (juce::AudioBuffer<float>& buffer, int numChannels);
     void mixWithPassThrough (juce::dsp::AudioBlock<float>& block);
@@ -182,12 +182,12 @@ private:
     std::array<ReadyModel, StagedModelFiles::numModels> readyModels;
     int currentMode = -1;
 
-    // A Boost or Ultra change: the outgoing model's networks and mode, and how far the crossfade to the
-    // current ones has come (samples of crossfadeLength).
+    // A Boost or Ultra change: the outgoing model's networks and mode (-1: none), and the crossfade from
+    // them to the current ones.
     RT_LSTM fadingLeft, fadingRight;
     bool fadingConditioned = false;
     int fadingMode = -1;
-    int crossfadePosition = 0, crossfadeLength = 1;
+    PathCrossfade pathCrossfade;
 
     // Power (and the host's bypass): the weights of the chain's output and of the delayed input. Once the
     // chain's weight is down to nothing it stops; it restarts from rest when it comes back.
