@@ -1,6 +1,5 @@
 #include "GuipluginAudioProcessor.h"
 
-#include "GainTargets.h"
 #include "GuipluginAudioProcessorEditor.h"
 #include "StagedModelFiles.h"
 #include "StateDataCheck.h"
@@ -25,7 +24,7 @@ constexpr int fadeBlocksAfterRestart = 15;
 constexpr int networkSettleSamples = 2048; // the slowest shipped model is within 1e-6 of rest after 1400
 constexpr int filterStepSamples = 64; // a moving filter knob is followed in steps this long
 constexpr double crossfadeSeconds = 0.008; // model changes, Power and the start after a preparation
-constexpr double fadeRampDownSeconds = 0.0025; // the editor's fade: down to silence, never a cut
+constexpr double fadeRampDownSeconds = 0.0025; // the counted fade: down to silence, never a cut
 
 bool isUltraMode (int mode)
 {

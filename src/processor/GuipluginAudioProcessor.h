@@ -20,9 +20,9 @@
 #include <vector>
 
 // The drive processor: trims and drive, input filters, the LSTM (oversampled in Ultra mode), DC blocker,
-// editor's fade, output filter and gain, dry mix, output trim and the meter level. The four models are read
-// at construction; a Boost or Ultra change crossfades between two of them, Power between the chain and
-// the input.
+// the fade after a change, output filter and gain, dry mix, output trim and the meter level. The four
+// models are read at construction; a Boost or Ultra change crossfades between two of them, Power between
+// the chain and the input.
 class GuipluginAudioProcessor : public juce::AudioProcessor, public juce::ValueTree::Listener
 {
 public:
@@ -130,7 +130,7 @@ private:
     void updateMeter (const juce::AudioBuffer<float>& buffer);
 
     // Members in the order they are built (and destroyed in reverse). The access sections alternate
-    // only to keep that order; the public members are the ones the editor and the preset manager use.
+    // only to keep that order; the public members are the ones that the editor and the tests reach.
     juce::dsp::IIR::Filter<float> highPassLeft, highPassRight;
     juce::dsp::IIR::Filter<float> preLowPassLeft, preLowPassRight;
     juce::dsp::IIR::Filter<float> lowPassLeft, lowPassRight;
