@@ -40,6 +40,19 @@ float safeCutoff (float hz, double sampleRate)
     return juce::jmin (hz, static_cast<float> (sampleRate * 0.49));
 }
 
+// Designs a filter pair for a cut-off into its existing coefficient objects (the block path never
+// allocates), unless the pair holds that cut-off's design already.
+void designPair (std::array<float, 4> (*design) (double, float), float hz, float& designedHz, double sampleRate,
+                 juce::dsp::IIR::Filter<float>& left, juce::dsp::IIR::Filter<float>& right)
+{
+    if (hz == designedHz)
+        return;
+    designedHz = hz;
+    const auto coefficients = design (sampleRate, safeCutoff (hz, sampleRate));
+    *left.coefficients = coefficients;
+    *right.coefficients = coefficients;
+}
+
 // Where a filter knob stands for a step of the block: on the straight line from its value at the last
 // block to this block's, at the step's middle sample.
 float knobValueForStep (float fromHz, float toHz, int start, int length, int blockLength)
@@ -516,24 +529,14 @@ void GuipluginAudioProcessor::updateFilterCoefficients (float highPassHz, float 
 
 void GuipluginAudioProcessor::setHighPassCutoff (float hz)
 {
-    if (hz == designedHighPassHz)
-        return;
-    designedHighPassHz = hz;
-    const double sampleRate = getSampleRate();
-    const auto highPass = ArrayCoefficients::makeFirstOrderHighPass (sampleRate, safeCutoff (hz, sampleRate));
-    *highPassLeft.coefficients = highPass;
-    *highPassRight.coefficients = highPass;
+    designPair (ArrayCoefficients::makeFirstOrderHighPass, hz, designedHighPassHz, getSampleRate(), highPassLeft,
+                highPassRight);
 }
 
 void GuipluginAudioProcessor::setLowPassCutoff (float hz)
 {
-    if (hz == designedLowPassHz)
-        return;
-    designedLowPassHz = hz;
-    const double sampleRate = getSampleRate();
-    const auto lowPass = ArrayCoefficients::makeFirstOrderLowPass (sampleRate, safeCutoff (hz, sampleRate));
-    *lowPassLeft.coefficients = lowPass;
-    *lowPassRight.coefficients = lowPass;
+    designPair (ArrayCoefficients::makeFirstOrderLowPass, hz, designedLowPassHz, getSampleRate(), lowPassLeft,
+                lowPassRight);
 }
 
 // Coefficients changed once per block would step audibly (zipper noise) during a fast sweep with long
