@@ -355,7 +355,7 @@ void GuipluginAudioProcessorEditor::selectPreviousPreset()
     const int count = presetBox.getNumItems();
     const int previous = selected > 0 ? selected - 1 : count - 1;
     presetBox.setSelectedId (presetBox.getItemId (previous), juce::sendNotificationAsync);
-    audioProcessor.fadeBlocksRemaining.store (fadeBlocksOnPresetStep);
+    audioProcessor.requestFade (fadeBlocksOnPresetStep);
 }
 
 void GuipluginAudioProcessorEditor::selectNextPreset()
@@ -366,7 +366,7 @@ void GuipluginAudioProcessorEditor::selectNextPreset()
         return;
     const int next = (selected + 1) % count;
     presetBox.setSelectedId (presetBox.getItemId (next), juce::sendNotificationAsync);
-    audioProcessor.fadeBlocksRemaining.store (fadeBlocksOnPresetStep);
+    audioProcessor.requestFade (fadeBlocksOnPresetStep);
 }
 
 void GuipluginAudioProcessorEditor::toggleChanged (Retrotogglebutton& toggle, bool& flag,
@@ -376,7 +376,7 @@ void GuipluginAudioProcessorEditor::toggleChanged (Retrotogglebutton& toggle, bo
     flag = ! flag;
     // Opening the window must never mute the effect, so the toggles' first update fades nothing.
     if (requestsFade && ! isOpening)
-        audioProcessor.fadeBlocksRemaining.store (fadeBlocksOnSwitch);
+        audioProcessor.requestFade (fadeBlocksOnSwitch);
 }
 
 void GuipluginAudioProcessorEditor::driveChanged()
@@ -385,5 +385,5 @@ void GuipluginAudioProcessorEditor::driveChanged()
     if (! linkFlag)
         outputKnob->setValue (0.0 - drive, juce::sendNotificationAsync);
     if (drive == driveBottom)
-        audioProcessor.fadeBlocksRemaining.store (fadeBlocksAtDriveBottom);
+        audioProcessor.requestFade (fadeBlocksAtDriveBottom);
 }

@@ -21,19 +21,10 @@ constexpr double gainRampSeconds = 0.5;
 constexpr double meterScale = 0.6;
 constexpr float peakReleaseSeconds = 0.8f;
 constexpr int fadeBlocksAfterRestart = 15;
-constexpr int longestFadeStep = 512; // samples
 constexpr int networkSettleSamples = 2048; // the slowest shipped model is within 1e-6 of rest after 1400
 constexpr int filterStepSamples = 64; // a moving filter knob is followed in steps this long
 constexpr double crossfadeSeconds = 0.008; // model changes, Power and the start after a preparation
-constexpr double fadeRampDownSeconds = 0.0025; // the editor's fade: down to silence, never a cut
-
-// What each mode adds around its network, in dB, so that the four models sound equally loud: before it
-// (on top of trim and drive) and after it (on top of Output). Index = boost + 2 * ultra.
-struct ModeOffsets
-{
-    float inputDb, outputDb;
-};
-constexpr ModeOffsets modeOffsets[] = { { 0.0f, -9.5f }, { 0.0f, -16.0f }, { 2.0f, -3.2f }, { 4.0f, -6.5f } };
+constexpr double fadeRampDownSeconds = 0.0025; // the counted fade: down to silence, never a cut
 
 bool isUltraMode (int mode)
 {
@@ -47,6 +38,19 @@ bool isUltraMode (int mode)
 float safeCutoff (float hz, double sampleRate)
 {
     return juce::jmin (hz, static_cast<float> (sampleRate * 0.49));
+}
+
+// Designs a filter pair for a cut-off into its existing coefficient objects (the block path never
+// allocates), unless the pair holds that cut-off's design already.
+void designPair (std::array<float, 4> (*design) (double, float), float hz, float& designedHz, double sampleRate,
+                 juce::dsp::IIR::Filter<float>& left, juce::dsp::IIR::Filter<float>& right)
+{
+    if (hz == designedHz)
+        return;
+    designedHz = hz;
+    const auto coefficients = design (sampleRate, safeCutoff (hz, sampleRate));
+    *left.coefficients = coefficients;
+    *right.coefficients = coefficients;
 }
 
 // Where a filter knob stands for a step of the block: on the straight line from its value at the last
@@ -142,8 +146,6 @@ GuipluginAudioProcessor::GuipluginAudioProcessor()
       lowPassLeft (Coefficients::makeFirstOrderLowPass (44100.0, preLowPassHz)),
       lowPassRight (Coefficients::makeFirstOrderLowPass (44100.0, preLowPassHz))
 {
-    fadeBlocksRemaining = 3;
-
     suspendProcessing (true);
     modelFiles = StagedModelFiles::stage();
     suspendProcessing (false);
@@ -294,14 +296,14 @@ void GuipluginAudioProcessor::prepareChain (double sampleRate, int samplesPerBlo
     networkDelay.setShape (static_cast<int> (numChannels), latency);
     setLatencySamples (latency);
 
-    crossfadeLength = juce::jmax (1, juce::roundToInt (crossfadeSeconds * sampleRate));
+    pathCrossfade.setLength (juce::roundToInt (crossfadeSeconds * sampleRate));
     fadingMode = -1;
-    processedLevel.setLength (crossfadeLength);
-    passLevel.setLength (crossfadeLength);
+    processedLevel.setLength (pathCrossfade.getLength());
+    passLevel.setLength (pathCrossfade.getLength());
     processedLevel.setValue (0.0f);
     passLevel.setValue (0.0f);
     chainStopped = true;
-    fadeRampDownSamples = juce::jmax (1, juce::roundToInt (fadeRampDownSeconds * sampleRate));
+    fade.setRampDownSamples (juce::roundToInt (fadeRampDownSeconds * sampleRate));
     isPrepared = true;
 }
 
@@ -366,7 +368,7 @@ void GuipluginAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bo
 
     dryCopy.makeCopyOf (buffer, true);
 
-    setGainTargets (inTrimDb, driveDb, outputDb, outTrimDb, dryMixDb);
+    setGainTargets ({ inTrimDb, driveDb, outputDb, outTrimDb, dryMixDb });
 
     updateFilterCoefficients (highPassHz, lowPassHz);
 
@@ -374,7 +376,7 @@ void GuipluginAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bo
     applyInputFilters (buffer, numChannels);
     runModelPaths (buffer, numChannels, driveDb);
     dcBlocker.process (replacing (block));
-    applyFade (buffer, numChannels);
+    fade.process (buffer, numChannels);
     applyOutputFilter (buffer, numChannels);
     outputGain.process (replacing (block));
     mixInDry (buffer, numChannels);
@@ -444,8 +446,7 @@ void GuipluginAudioProcessor::restartChain (juce::dsp::AudioBlock<float>& block)
 {
     resetChainState();
     block.clear();
-    restartFade();
-    fadeGain = 0.0f; // silent already: the fade needs no ramp down
+    fade.restartFromSilence (fadeBlocksAfterRestart);
 }
 
 // Every stage's state as after a preparation: the networks at rest, the filters, the oversamplers and
@@ -496,21 +497,14 @@ void GuipluginAudioProcessor::restNetwork (RT_LSTM& network, bool conditioned)
     }
 }
 
-void GuipluginAudioProcessor::restartFade()
+// The gains ramp in dB, so Drive and Output moved together by the Link keep the level through the ramp.
+void GuipluginAudioProcessor::setGainTargets (const GainTargets::Knobs& knobs)
 {
-    fadeBlocksRemaining = fadeBlocksAfterRestart;
-    fadeSamplesIntoStep = 0;
-}
-
-// Targets in dB: the knobs only. The modes' offsets are applied inside their model paths, so that a
-// Boost or Ultra change moves them at once and no ramp of theirs runs on after the crossfade. The gains
-// ramp in dB, so Drive and Output moved together by the Link keep the level through the ramp.
-void GuipluginAudioProcessor::setGainTargets (float inTrimDb, float driveDb, float outputDb, float outTrimDb, float dryMixDb)
-{
-    inputGain.setGainDecibels (inTrimDb + driveDb);
-    outputGain.setGainDecibels (outputDb);
-    outputTrimGain.setGainDecibels (outTrimDb);
-    dryGain.setGainDecibels (dryMixDb);
+    const auto targets = GainTargets::forKnobs (knobs);
+    inputGain.setGainDecibels (targets.inputDb);
+    outputGain.setGainDecibels (targets.outputDb);
+    outputTrimGain.setGainDecibels (targets.outputTrimDb);
+    dryGain.setGainDecibels (targets.dryDb);
 }
 
 // Fixes where the filter knobs move across this block; the coefficients themselves are designed step by
@@ -535,24 +529,14 @@ void GuipluginAudioProcessor::updateFilterCoefficients (float highPassHz, float 
 
 void GuipluginAudioProcessor::setHighPassCutoff (float hz)
 {
-    if (hz == designedHighPassHz)
-        return;
-    designedHighPassHz = hz;
-    const double sampleRate = getSampleRate();
-    const auto highPass = ArrayCoefficients::makeFirstOrderHighPass (sampleRate, safeCutoff (hz, sampleRate));
-    *highPassLeft.coefficients = highPass;
-    *highPassRight.coefficients = highPass;
+    designPair (ArrayCoefficients::makeFirstOrderHighPass, hz, designedHighPassHz, getSampleRate(), highPassLeft,
+                highPassRight);
 }
 
 void GuipluginAudioProcessor::setLowPassCutoff (float hz)
 {
-    if (hz == designedLowPassHz)
-        return;
-    designedLowPassHz = hz;
-    const double sampleRate = getSampleRate();
-    const auto lowPass = ArrayCoefficients::makeFirstOrderLowPass (sampleRate, safeCutoff (hz, sampleRate));
-    *lowPassLeft.coefficients = lowPass;
-    *lowPassRight.coefficients = lowPass;
+    designPair (ArrayCoefficients::makeFirstOrderLowPass, hz, designedLowPassHz, getSampleRate(), lowPassLeft,
+                lowPassRight);
 }
 
 // Coefficients changed once per block would step audibly (zipper noise) during a fast sweep with long
@@ -624,14 +608,13 @@ void GuipluginAudioProcessor::runModelPaths (juce::AudioBuffer<float>& buffer, i
 
     const ModelPath outgoing { &fadingLeft, &fadingRight, fadingConditioned, fadingMode };
     const bool outgoingUltra = isUltraMode (fadingMode);
-    const int start = crossfadePosition;
     if (ultra && outgoingUltra)
     {
         auto copy = firstChannels (oversampledCopy, numChannels).getSubBlock (0, upsampled.getNumSamples());
         copy.copyFrom (upsampled);
         runModelPath (outgoing, copy, drive);
         runModelPath (current, upsampled, drive);
-        crossfadeInto (upsampled, copy, oversamplingFactor);
+        pathCrossfade.mixInto (upsampled, copy, oversamplingFactor);
         oversampler->processSamplesDown (block);
     }
     else if (! ultra && ! outgoingUltra)
@@ -640,7 +623,7 @@ void GuipluginAudioProcessor::runModelPaths (juce::AudioBuffer<float>& buffer, i
         copy.copyFrom (block);
         runModelPath (outgoing, copy, drive);
         runModelPath (current, block, drive);
-        crossfadeInto (block, copy, 1);
+        pathCrossfade.mixInto (block, copy, 1);
         oversampler->processSamplesDown (other);
         dryBlock.copyFrom (delayedDry);
     }
@@ -653,53 +636,31 @@ void GuipluginAudioProcessor::runModelPaths (juce::AudioBuffer<float>& buffer, i
         oversampler->processSamplesDown (other);
         if (ultra)
         {
-            crossfadeInto (other, block, 1);
+            pathCrossfade.mixInto (other, block, 1);
             block.copyFrom (other);
-            crossfadePosition = start;
-            crossfadeInto (dryBlock, delayedDry, 1);
+            pathCrossfade.mixInto (dryBlock, delayedDry, 1);
         }
         else
         {
-            crossfadeInto (block, other, 1);
+            pathCrossfade.mixInto (block, other, 1);
             auto copy = firstChannels (pathCopy, numChannels).getSubBlock (0, static_cast<size_t> (n));
             copy.copyFrom (dryBlock);
             dryBlock.copyFrom (delayedDry);
-            crossfadePosition = start;
-            crossfadeInto (dryBlock, copy, 1);
+            pathCrossfade.mixInto (dryBlock, copy, 1);
         }
     }
-    if (crossfadePosition >= crossfadeLength)
+    pathCrossfade.advance (n);
+    if (pathCrossfade.isFinished())
         fadingMode = -1;
-}
-
-// current = current * g + outgoing * (1 - g), g rising along the crossfade; factor samples per step of
-// it (the oversampled rate). Moves the crossfade on by the block's length at the base rate.
-void GuipluginAudioProcessor::crossfadeInto (juce::dsp::AudioBlock<float> current,
-                                             const juce::dsp::AudioBlock<float>& outgoing, int factor)
-{
-    const auto length = current.getNumSamples();
-    const double stepsPerSample = 1.0 / (static_cast<double> (crossfadeLength) * factor);
-    const double first = static_cast<double> (crossfadePosition) * factor;
-    for (size_t channel = 0; channel < current.getNumChannels(); ++channel)
-    {
-        float* into = current.getChannelPointer (channel);
-        const float* from = outgoing.getChannelPointer (channel);
-        for (size_t i = 0; i < length; ++i)
-        {
-            const float g = FadeRamp::shape ((first + static_cast<double> (i) + 1.0) * stepsPerSample);
-            into[i] = g * into[i] + (1.0f - g) * from[i];
-        }
-    }
-    crossfadePosition += static_cast<int> (length) / factor;
 }
 
 // One mode's network with the offsets that level it: channel 0 through its left network, channel 1
 // through its right one; further channels are left alone. Without a model only the offsets apply.
 void GuipluginAudioProcessor::runModelPath (const ModelPath& path, juce::dsp::AudioBlock<float> block, float drive)
 {
-    const auto& offsets = modeOffsets[juce::jmax (0, path.mode)];
-    const float inputOffset = juce::Decibels::decibelsToGain (offsets.inputDb);
-    const float outputOffset = juce::Decibels::decibelsToGain (offsets.outputDb);
+    const auto offsets = GainTargets::offsetGainsFor (path.mode);
+    const float inputOffset = offsets.input;
+    const float outputOffset = offsets.output;
     const int n = static_cast<int> (block.getNumSamples());
     RT_LSTM* networks[] = { path.left, path.right };
     for (size_t channel = 0; channel < juce::jmin<size_t> (2, block.getNumChannels()); ++channel)
@@ -718,113 +679,6 @@ void GuipluginAudioProcessor::runModelPath (const ModelPath& path, juce::dsp::Au
             networks[channel]->process (samples, samples, n);
         juce::FloatVectorOperations::multiply (samples, outputOffset, n);
     }
-}
-
-// The fade counts steps: one per block for blocks of up to longestFadeStep samples, and for longer blocks
-// one per longestFadeStep samples, so that a fade lasts no longer in time than with such blocks.
-void GuipluginAudioProcessor::applyFade (juce::AudioBuffer<float>& buffer, int numChannels)
-{
-    const int count = fadeBlocksRemaining.load();
-    if (count != fadeCountLeft)
-        fadeSamplesIntoStep = 0; // a count was stored since the last block: its fade starts here
-    if (count <= 0)
-    {
-        fadeCountLeft = count;
-        fadeGain = 1.0f;
-        fadeDecrement = 0.0f;
-        return;
-    }
-
-    const int n = buffer.getNumSamples();
-    if (count >= 3 && fadeDecrement == 0.0f)
-    {
-        // The clearing starts: down from where the gain stands within the steps it has, never a cut.
-        const int step = n <= longestFadeStep ? n : longestFadeStep;
-        const int clearing = juce::jmax (1, (count - 2) * step - fadeSamplesIntoStep);
-        fadeDecrement = fadeGain / static_cast<float> (juce::jmin (fadeRampDownSamples, clearing));
-        if (fadeDecrement == 0.0f)
-            fadeDecrement = 1.0f; // silent already
-    }
-    else if (count < 3)
-    {
-        fadeDecrement = 0.0f;
-    }
-    int steps = 1;
-    if (n <= longestFadeStep)
-    {
-        fadeSection (buffer, numChannels, 0, n, count, 0.0f, 1.0f);
-        fadeSamplesIntoStep = 0;
-    }
-    else
-    {
-        steps = fadeLongBlock (buffer, numChannels, count);
-    }
-
-    // A count stored meanwhile by the editor is reduced, not lost.
-    int current = count;
-    while (! fadeBlocksRemaining.compare_exchange_weak (current, juce::jmax (0, current - steps)))
-    {
-    }
-    fadeCountLeft = juce::jmax (0, current - steps);
-    if (current != count)
-        fadeSamplesIntoStep = 0;
-}
-
-// Runs the fade through a block longer than one step; a step may end inside the block, and one that the
-// block ends in carries on in the next. Returns the number of steps completed.
-int GuipluginAudioProcessor::fadeLongBlock (juce::AudioBuffer<float>& buffer, int numChannels, int count)
-{
-    const int n = buffer.getNumSamples();
-    int start = 0, steps = 0;
-    while (start < n && count - steps > 0)
-    {
-        const int length = juce::jmin (n - start, longestFadeStep - fadeSamplesIntoStep);
-        const float from = static_cast<float> (fadeSamplesIntoStep) / longestFadeStep;
-        const float to = static_cast<float> (fadeSamplesIntoStep + length) / longestFadeStep;
-        fadeSection (buffer, numChannels, start, length, count - steps, from, to);
-        start += length;
-        fadeSamplesIntoStep += length;
-        if (fadeSamplesIntoStep == longestFadeStep)
-        {
-            fadeSamplesIntoStep = 0;
-            ++steps;
-        }
-    }
-    return steps;
-}
-
-// Part of one fade step, from and to given as fractions of the step: ramped down and cleared while three
-// or more steps remain, then ramped from 0 to 0.5 and from 0.5 to unity, where the network path goes on
-// unfaded.
-void GuipluginAudioProcessor::fadeSection (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length,
-                                           int count, float from, float to)
-{
-    if (count >= 3)
-    {
-        rampDownOrClear (buffer, numChannels, start, length);
-        return;
-    }
-    const float base = count == 2 ? 0.0f : 0.5f;
-    for (int channel = 0; channel < numChannels; ++channel)
-        buffer.applyGainRamp (channel, start, length, base + 0.5f * from, base + 0.5f * to);
-    fadeGain = base + 0.5f * to;
-}
-
-void GuipluginAudioProcessor::rampDownOrClear (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length)
-{
-    const int ramped = juce::jmin (length, static_cast<int> (std::ceil (fadeGain / fadeDecrement)));
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        float* samples = buffer.getWritePointer (channel, start);
-        float gain = fadeGain;
-        for (int i = 0; i < ramped; ++i)
-        {
-            gain = juce::jmax (0.0f, gain - fadeDecrement);
-            samples[i] *= gain;
-        }
-        juce::FloatVectorOperations::clear (samples + ramped, length - ramped);
-    }
-    fadeGain = juce::jmax (0.0f, fadeGain - static_cast<float> (ramped) * fadeDecrement);
 }
 
 // The low-pass follows its knob in steps, as the high-pass does.
@@ -909,6 +763,7 @@ bool GuipluginAudioProcessor::loadOrStageAgain (int index)
         const auto restaged = StagedModelFiles::restage (index);
         if (restaged == juce::File())
             return false;
+        currentModelPath = ""; // it may point into the text that the new entry replaces
         file = restaged;
         loadConfig (file);
         return true;
@@ -922,7 +777,8 @@ bool GuipluginAudioProcessor::loadOrStageAgain (int index)
 // Reads a model document into both networks. Throws what the reader throws.
 void GuipluginAudioProcessor::loadConfig (juce::File file)
 {
-    // The copy shares its path text with the modelFiles entry, which lives as long as the processor.
+    // The copy shares its path text with the modelFiles entry, which lives as long as the processor;
+    // the one place that replaces an entry clears this pointer first.
     currentModelPath = file.getFullPathName().toRawUTF8();
     lstmLeft.reset();
     lstmRight.reset();
@@ -949,7 +805,7 @@ void GuipluginAudioProcessor::selectModel (bool boost, bool ultra)
         fadingRight.copyFrom (lstmRight);
         fadingConditioned = isConditionedModel;
         fadingMode = currentMode;
-        crossfadePosition = 0;
+        pathCrossfade.start();
     }
     installModel (index);
     modelLoadedOnce = true;

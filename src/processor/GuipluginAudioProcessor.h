@@ -1,8 +1,11 @@
 #pragma once
 
+#include "CountedFade.h"
 #include "DecibelGain.h"
 #include "FadeRamp.h"
+#include "GainTargets.h"
 #include "LatencyDelay.h"
+#include "PathCrossfade.h"
 #include "PeakLevelDetector.h"
 #include "ProcessorPresetManager.h"
 #include "RT_LSTM.h"
@@ -17,9 +20,9 @@
 #include <vector>
 
 // The drive processor: trims and drive, input filters, the LSTM (oversampled in Ultra mode), DC blocker,
-// editor's fade, output filter and gain, dry mix, output trim and the meter level. The four models are read
-// at construction; a Boost or Ultra change crossfades between two of them, Power between the chain and
-// the input.
+// the fade after a change, output filter and gain, dry mix, output trim and the meter level. The four
+// models are read at construction; a Boost or Ultra change crossfades between two of them, Power between
+// the chain and the input.
 class GuipluginAudioProcessor : public juce::AudioProcessor, public juce::ValueTree::Listener
 {
 public:
@@ -53,7 +56,11 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout generateLayout();
 
-    // Read by tests and the editor; written only on the audio thread.
+    // The editor's way to fade the network path out and back in after a change it makes: the count of
+    // steps (CountedFade) replaces the one that runs.
+    void requestFade (int blocks) { fadeBlocksRemaining.store (blocks); }
+
+    // Read by the tests; after construction only the audio thread changes what they show.
     const std::vector<juce::File>& getModelFiles() const { return modelFiles; }
     int getOversamplingFactor() const { return oversamplingFactor; }
     bool hasLoadedModel() const { return isModelLoaded; }
@@ -92,39 +99,38 @@ private:
         int mode; // boost + 2 * ultra
     };
 
+    // Model selection and loading.
     void loadConfig (juce::File file);
     void loadReadyModels();
     bool loadOrStageAgain (int index);
     void restNetwork (RT_LSTM& network, bool conditioned);
     void selectModel (bool boost, bool ultra);
     void installModel (int index);
+
+    // Preparation, and the chain's start from rest.
     void prepareChain (double sampleRate, int samplesPerBlock);
     bool prepareForBlockLength (int numSamples);
-    void processChain (juce::AudioBuffer<float>& buffer, bool bypassed);
-    bool followPowerSwitch (juce::dsp::AudioBlock<float>& block, bool power);
     void restartChain (juce::dsp::AudioBlock<float>& block);
     void resetChainState();
     void restNetworks();
-    void restartFade();
-    void setGainTargets (float inTrimDb, float driveDb, float outputDb, float outTrimDb, float dryMixDb);
+
+    // The chain's stages, in the order processChain runs them.
+    void processChain (juce::AudioBuffer<float>& buffer, bool bypassed);
+    bool followPowerSwitch (juce::dsp::AudioBlock<float>& block, bool power);
+    void setGainTargets (const GainTargets::Knobs& knobs);
     void updateFilterCoefficients (float highPassHz, float lowPassHz);
     void setHighPassCutoff (float hz);
     void setLowPassCutoff (float hz);
     void applyInputFilters (juce::AudioBuffer<float>& buffer, int numChannels);
     void runModelPaths (juce::AudioBuffer<float>& buffer, int numChannels, float drive);
     void runModelPath (const ModelPath& path, juce::dsp::AudioBlock<float> block, float drive);
-    void crossfadeInto (juce::dsp::AudioBlock<float> current, const juce::dsp::AudioBlock<float>& outgoing, int factor);
-    void mixWithPassThrough (juce::dsp::AudioBlock<float>& block);
-    void applyFade (juce::AudioBuffer<float>& buffer, int numChannels);
-    int fadeLongBlock (juce::AudioBuffer<float>& buffer, int numChannels, int count);
-    void fadeSection (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, int count, float from,
-                      float to);
-    void rampDownOrClear (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length);
     void applyOutputFilter (juce::AudioBuffer<float>& buffer, int numChannels);
     void mixInDry (juce::AudioBuffer<float>& buffer, int numChannels);
+    void mixWithPassThrough (juce::dsp::AudioBlock<float>& block);
     void updateMeter (const juce::AudioBuffer<float>& buffer);
 
-    // Members in the order they are built (and destroyed in reverse).
+    // Members in the order they are built (and destroyed in reverse). The access sections alternate
+    // only to keep that order; the public members are the ones that the editor and the tests reach.
     juce::dsp::IIR::Filter<float> highPassLeft, highPassRight;
     juce::dsp::IIR::Filter<float> preLowPassLeft, preLowPassRight;
     juce::dsp::IIR::Filter<float> lowPassLeft, lowPassRight;
@@ -133,7 +139,8 @@ private:
     const char* currentModelPath = "";
 
 public:
-    // Blocks left in which the network path is cleared or faded back in; written by the editor too.
+    // Steps left in which the network path is cleared or faded back in (see fade). Stored by
+    // requestFade and by a restart of the chain, counted down by the block.
     std::atomic<int> fadeBlocksRemaining { 3 };
 
 private:
@@ -156,16 +163,13 @@ private:
 
     // Ours beyond the chain above: the block length prepared for (a longer block prepares again before it
     // is processed), whether an oversampling factor was ever chosen, the dry copy made at preparation so
-    // the block path never allocates, the parameter values looked up once, the delay that brings the
-    // paths outside the oversamplers to the reported latency, and where the fade stands in a long block
-    // (samples into the current step, and the count this path left after the last block).
+    // the block path never allocates, the parameter values looked up once, and the delay that brings the
+    // paths outside the oversamplers to the reported latency.
     int preparedBlockSize = 0;
     bool oversamplingChosen = false;
     juce::AudioBuffer<float> dryCopy;
     ParameterValues parameters {};
     LatencyDelay latencyDelay;
-    int fadeSamplesIntoStep = 0;
-    int fadeCountLeft = 0;
 
     // The filter knobs move across a block from their values at the last block to this block's, in steps
     // of a few samples; the cut-offs last designed (negative: none since the last preparation).
@@ -178,12 +182,12 @@ private:
     std::array<ReadyModel, StagedModelFiles::numModels> readyModels;
     int currentMode = -1;
 
-    // A Boost or Ultra change: the outgoing model's networks and mode, and how far the crossfade to the
-    // current ones has come (samples of crossfadeLength).
+    // A Boost or Ultra change: the outgoing model's networks and mode (-1: none), and the crossfade from
+    // them to the current ones.
     RT_LSTM fadingLeft, fadingRight;
     bool fadingConditioned = false;
     int fadingMode = -1;
-    int crossfadePosition = 0, crossfadeLength = 1;
+    PathCrossfade pathCrossfade;
 
     // Power (and the host's bypass): the weights of the chain's output and of the delayed input. Once the
     // chain's weight is down to nothing it stops; it restarts from rest when it comes back.
@@ -196,10 +200,8 @@ private:
     juce::AudioBuffer<float> delayedInput, pathCopy, oversampledCopy, otherPathOutput;
     LatencyDelay networkDelay; // the filtered input at the reported latency, for the paths without Ultra
 
-    // The editor's fade: its gain where the last block left it, and how fast a clearing ramps it down.
-    float fadeGain = 0.0f;
-    float fadeDecrement = 0.0f;
-    int fadeRampDownSamples = 1;
+    // The fade of the network path that fadeBlocksRemaining counts.
+    CountedFade fade { fadeBlocksRemaining };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuipluginAudioProcessor)
 };
