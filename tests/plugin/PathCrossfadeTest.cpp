@@ -90,7 +90,9 @@ TEST (PathCrossfade, OversampledPathFollowsTheBaseRateCurve)
         {
             ASSERT_NEAR (up[static_cast<size_t> ((i + 1) * factor - 1)], base[static_cast<size_t> (i)], 1.0e-6f) << i;
             if (i > 0)
+            {
                 ASSERT_GT (up[static_cast<size_t> (i * factor)], base[static_cast<size_t> (i - 1)]) << i;
+            }
         }
     }
 }
