@@ -293,7 +293,8 @@ def quiet_probe_loss(model, x, warm, peak_db):
 # first runs a loud passage, then a stretch of silence, then its own warm-up; the circuit's memory (its
 # 4.7 ms gain leg) has faded by the end of the warm-up, so the rendered target still holds. A lead is a
 # held sine or a training segment, at a peak between these levels (dBFS); 50 ms at -12 dBFS was enough to
-# set that latch.
+# set that latch. With --after-loud-below the segments that follow a lead are drawn from the quiet ones:
+# louder input knocks a latched state out by itself, a quiet tone leaves it set.
 LOUD_LEAD_PEAKS = (-12.0, 12.0)
 LOUD_LEAD_SECONDS = 0.1
 LOUD_LEAD_MAX_GAP_SECONDS = 0.05
@@ -330,7 +331,7 @@ def warm_up(model, xb, warm, lead=None):
 
 def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, lr=None, threads=1, warm=None,
           even_weight=0.0, mirror=False, even_per_segment=False, even_floor=None, dry_path=False,
-          quiet_probe=None, quiet_weight=0.0, after_loud=0.0):
+          quiet_probe=None, quiet_weight=0.0, after_loud=0.0, after_loud_below=None):
     torch.set_num_threads(threads)
     torch.manual_seed(seed)
     rng = np.random.default_rng(seed)
@@ -341,6 +342,8 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
     s["epochs"] = epochs or EPOCHS.get(name, s["epochs"])
     if plain_weight is None:
         plain_weight = PLAIN_ESR_WEIGHT.get(name, 0.0)
+    if mirrored and after_loud:
+        raise SystemExit("--after-loud replaces segments, which would break a mirrored batch's pairs")
     x, y = load_pair(name, "train")
     if mirrored:
         y_negated = np.fromfile(os.path.join(pairs_dir(name), "train_negated_out.f32"), dtype=np.float32)
@@ -349,6 +352,9 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
     n_seg = (len(x) - s["warm"]) // (s["chunk"] * s["chunks"])
     starts = np.arange(n_seg) * s["chunk"] * s["chunks"]
     batches_per_epoch = n_seg // s["batch"]
+    if after_loud_below is not None:
+        peaks = np.array([np.abs(x[i:i + seg]).max() for i in starts])
+        quiet_starts = starts[peaks < 10 ** (after_loud_below / 20)]
     total_steps = s["epochs"] * batches_per_epoch * s["chunks"]
 
     if lr:
@@ -395,7 +401,12 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
                 xb, yb = torch.cat([xb, -xb]), torch.cat([yb, yn])
             lead = None
             if after_loud:
-                lead = loud_leads(rng, x, starts, int(round(after_loud * xb.shape[0])), rate)
+                count = int(round(after_loud * xb.shape[0]))
+                if after_loud_below is not None:
+                    quiet = rng.choice(quiet_starts, count)
+                    xb[:count] = torch.from_numpy(np.stack([x[i:i + seg] for i in quiet]))[:, :, None]
+                    yb[:count] = torch.from_numpy(np.stack([y[i:i + seg] for i in quiet]))[:, :, None]
+                lead = loud_leads(rng, x, starts, count, rate)
             state = warm_up(model, xb, s["warm"], lead)
             for c in range(s["chunks"]):
                 a = s["warm"] + c * s["chunk"]
@@ -439,7 +450,7 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
                "warm_start": warm and list(warm), "even_weight": even_weight, "mirrored": mirrored,
                "even_per_segment": even_per_segment, "even_floor": even_floor, "seed": seed,
                "dry_path": dry_path, "quiet_probe": quiet_probe, "quiet_weight": quiet_weight,
-               "after_loud": after_loud}
+               "after_loud": after_loud, "after_loud_below": after_loud_below}
     with open(os.path.join(out_dir, name + tag + ".json"), "w") as f:
         json.dump(summary, f)
     print(summary, flush=True)
@@ -476,6 +487,8 @@ if __name__ == "__main__":
                         "circuit makes almost none, the network's even part is what counts")
     parser.add_argument("--after-loud", type=float, default=0.0,
                         help="share of each batch whose segments start after a loud passage and some silence")
+    parser.add_argument("--after-loud-below", type=float,
+                        help="with --after-loud: the segments after a loud passage have their peak below this, dBFS")
     args = parser.parse_args()
     warm = None
     if args.warm_start:
@@ -483,4 +496,5 @@ if __name__ == "__main__":
     train(args.name, args.epochs, seed=args.seed, plain_weight=args.plain_weight, tag=args.tag, resume=args.resume, lr=args.lr,
           threads=args.threads, warm=warm, even_weight=args.even_weight, mirror=args.mirror,
           even_per_segment=args.even_per_segment, even_floor=args.even_floor, dry_path=args.dry_path,
-          quiet_probe=args.quiet_probe, quiet_weight=args.quiet_weight, after_loud=args.after_loud)
+          quiet_probe=args.quiet_probe, quiet_weight=args.quiet_weight, after_loud=args.after_loud,
+          after_loud_below=args.after_loud_below)
