@@ -14,9 +14,6 @@ struct Shipped
     double inputOffsetDb;   // the mode's extra input gain
     double outputOffsetDb;  // the mode's output gain at Output 0
     const char* sibling;    // the same circuit in the other mode of its family
-    // HL1_ultra holds a latch: after a loud passage a -28 dBFS tone at the network comes out with 0.50 %
-    // THD where the same tone fresh has 1.10 %, for as long as it is held. Known, not yet retrained.
-    bool latchesAfterLoudPassage = false;
 
     double unityGainDb() const { return -(inputOffsetDb + outputOffsetDb); }
 };
@@ -29,7 +26,7 @@ inline void PrintTo (const Shipped& shipped, std::ostream* os)
 inline const Shipped shippedModels[] = {
     { "HL1", false, false, 44100, 0.0, -9.5, "HL1_ultra" },
     { "HL2", true, false, 44100, 0.0, -16.0, "HL2_ultra" },
-    { "HL1_ultra", false, true, 176400, 2.0, -3.2, "HL1", true },
+    { "HL1_ultra", false, true, 176400, 2.0, -3.2, "HL1" },
     { "HL2_ultra", true, true, 176400, 4.0, -6.5, "HL2" },
 };
 

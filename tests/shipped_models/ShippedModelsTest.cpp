@@ -79,21 +79,20 @@ std::vector<float> heldSine (int rate, double freq, double peakDb)
     return x;
 }
 
-// A held sine's response, measured over the last second: a whole number of cycles for the frequencies
-// used here at both rates, so each harmonic sits on its own DFT bin.
+// A held sine's response over samples [start, end): a whole number of cycles for the frequencies and
+// windows used here at both rates, so each harmonic sits on its own DFT bin.
 template <typename Sample>
-Tone measure (const std::vector<Sample>& y, int rate, double freq, double peakDb)
+Tone measureWindow (const std::vector<Sample>& y, size_t start, size_t end, double freq, int rate, double peakDb)
 {
-    const size_t start = y.size() - static_cast<size_t> (rate);
     auto amplitude = [&] (double f) {
         double re = 0.0, im = 0.0;
-        for (size_t i = start; i < y.size(); ++i)
+        for (size_t i = start; i < end; ++i)
         {
             const double phase = 2.0 * pi * f * static_cast<double> (i - start) / rate;
             re += static_cast<double> (y[i]) * std::cos (phase);
             im += static_cast<double> (y[i]) * std::sin (phase);
         }
-        return 2.0 * std::hypot (re, im) / rate;
+        return 2.0 * std::hypot (re, im) / static_cast<double> (end - start);
     };
     const double fundamental = amplitude (freq);
     double harmonics = 0.0, even = 0.0;
@@ -105,6 +104,13 @@ Tone measure (const std::vector<Sample>& y, int rate, double freq, double peakDb
     }
     return { 20.0 * std::log10 (fundamental / std::pow (10.0, peakDb / 20.0)), 100.0 * std::sqrt (harmonics) / fundamental,
              10.0 * std::log10 (even / (fundamental * fundamental) + 1e-30) };
+}
+
+// Over the last second.
+template <typename Sample>
+Tone measure (const std::vector<Sample>& y, int rate, double freq, double peakDb)
+{
+    return measureWindow (y, y.size() - static_cast<size_t> (rate), y.size(), freq, rate, peakDb);
 }
 
 Tone tone (RT_LSTM& net, int rate, double freq, double peakDb)
@@ -237,24 +243,48 @@ TEST_P (ShippedModel, UltraAndNormalOfOneFamilySoundAlike)
 }
 
 // A network can learn a latch: a unit that a loud passage flips and that stays flipped, so the same quiet
-// tone then distorts twice as much as before it (seen once: 5.8 % THD fresh, 11.4 % after a loud note). The
-// circuit has no such memory.
+// tone then distorts twice as much as before it (seen once: 5.8 % THD fresh, 11.4 % after a loud note), or
+// comes out quieter (another: 5.7 dB, for as long as it was held). The circuit has no such memory.
+std::vector<float> afterLoudPassage (int rate, double silenceSeconds, const std::vector<float>& held)
+{
+    std::vector<float> x = heldSine (rate, testToneHz, -6.0);
+    x.resize (static_cast<size_t> (rate / 2)); // half a second: whole cycles, so what follows starts at a zero
+    x.resize (x.size() + static_cast<size_t> (silenceSeconds * rate), 0.0f);
+    x.insert (x.end(), held.begin(), held.end());
+    return x;
+}
+
 TEST_P (ShippedModel, ForgetsALoudPassage)
 {
-    if (GetParam().latchesAfterLoudPassage)
-        GTEST_SKIP() << GetParam().name << " is known to latch";
     const int rate = GetParam().rate;
-    std::vector<float> loud = heldSine (rate, testToneHz, -6.0);
-    loud.resize (static_cast<size_t> (rate / 2)); // half a second: whole cycles, so the held tone follows on
     const auto& fresh = driveTable (GetParam());
     for (size_t i = 0; i < fresh.size(); ++i)
     {
         const double peakDb = testTonePeakDb + linkedDrives[i] + GetParam().inputOffsetDb;
-        std::vector<float> x (loud);
-        const std::vector<float> held = heldSine (rate, testToneHz, peakDb);
-        x.insert (x.end(), held.begin(), held.end());
+        const std::vector<float> x = afterLoudPassage (rate, 0.0, heldSine (rate, testToneHz, peakDb));
         const double after = measure (run (*net, x), rate, testToneHz, peakDb).thdPercent;
         EXPECT_NEAR (after, fresh[i].thdPercent, std::fmax (0.05, 0.1 * fresh[i].thdPercent)) << "Drive " << linkedDrives[i];
+    }
+
+    // The level of a quiet tone at the network, just after the loud passage (from 50 to 250 ms into the
+    // tone, past the circuit's own few milliseconds of memory) and held (its last second), straight after
+    // the passage and after two seconds of silence, against the same tone played fresh.
+    const size_t heldLength = static_cast<size_t> (rate * 3 / 2);
+    const size_t soon = static_cast<size_t> (rate / 20), soonEnd = static_cast<size_t> (rate / 4);
+    for (double peakDb : { -40.0, -28.0 })
+    {
+        const std::vector<float> held = heldSine (rate, testToneHz, peakDb);
+        const std::vector<float> alone = run (*net, held);
+        for (double silenceSeconds : { 0.0, 2.0 })
+        {
+            const std::vector<float> out = run (*net, afterLoudPassage (rate, silenceSeconds, held));
+            const size_t start = out.size() - heldLength;
+            const double freshSoon = measureWindow (alone, soon, soonEnd, testToneHz, rate, peakDb).gainDb;
+            const double afterSoon = measureWindow (out, start + soon, start + soonEnd, testToneHz, rate, peakDb).gainDb;
+            EXPECT_NEAR (afterSoon, freshSoon, 0.5) << peakDb << " dBFS, right after " << silenceSeconds << " s of silence";
+            EXPECT_NEAR (measure (out, rate, testToneHz, peakDb).gainDb, measure (alone, rate, testToneHz, peakDb).gainDb, 0.5)
+                << peakDb << " dBFS, held after " << silenceSeconds << " s of silence";
+        }
     }
 }
 

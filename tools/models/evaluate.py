@@ -3,11 +3,16 @@ sustained grid (overall and the worst tone), and even harmonics of held sines, n
 
     /usr/bin/python3 evaluate.py [--docs] [HL1 ...]
     /usr/bin/python3 evaluate.py HL2 --scan work/checkpoints/HL2_m1_e*.pt
+    /usr/bin/python3 evaluate.py HL1_ultra --latch work/checkpoints/HL1_ultra_al_e*.pt
 
 Without --docs it reads the best checkpoints (work/checkpoints/<name>.pt, or <name><tag>.pt with --tag)
 with the exporter's silence trim applied; with --docs the shipped documents in resources/models, loaded
 back into the PyTorch model. --scan prints, for each checkpoint given, only the even harmonics and at how
 many levels they stray more than 6 dB from the circuit's (where the circuit makes more than -60 dB).
+--latch prints, for each checkpoint or document given, the test and sustained ESR and a held 220 Hz tone
+at -40 and -28 dBFS played fresh, after half a second at -6 dBFS and after that and 2 s of silence: the
+level and THD over the tone's last second (a network that latches comes out quieter or cleaner after the
+loud passage, for as long as the tone is held).
 """
 
 import argparse
@@ -27,10 +32,15 @@ HARMONIC_FREQ = 220.0
 HARMONIC_PEAKS = [-36.0, -24.0, -12.0, -6.0, 0.0, 6.0]
 
 
-def run(model, x):
+def run(model, x, piece=65536):
+    """In pieces, carrying the state: a whole 40 s grid at 176.4 kHz in one call takes over 12 GB."""
+    x = torch.from_numpy(np.asarray(x, dtype=np.float32))[None, :, None]
+    out, state = [], None
     with torch.no_grad():
-        out, _ = model(torch.from_numpy(np.asarray(x, dtype=np.float32))[None, :, None])
-    return out[0, :, 0].numpy().astype(np.float64)
+        for a in range(0, x.shape[1], piece):
+            y, state = model(x[:, a:a + piece], state)
+            out.append(y[0, :, 0].numpy().astype(np.float64))
+    return np.concatenate(out)
 
 
 def sustained_segments(rate):
@@ -114,14 +124,56 @@ def scan(name, paths):
         print("%-24s" % os.path.basename(path), " ".join("%6.1f" % n for n in net), " off at", off, flush=True)
 
 
+LATCH_PEAKS = [-40.0, -28.0]
+
+
+def tone_gain_thd(y, rate, peak_db, f0=HARMONIC_FREQ):
+    """Gain at the fundamental (dB) and THD (%) over the last second: whole cycles, so each harmonic sits
+    on its own bin."""
+    seg = np.asarray(y[-rate:], dtype=np.float64)
+    spec = np.abs(np.fft.rfft(seg)) * 2 / rate
+    fund = spec[int(f0)]
+    harmonics = spec[[int(k * f0) for k in range(2, int(20000 / f0) + 1) if k * f0 < 20000]]
+    return 20 * np.log10(fund / 10 ** (peak_db / 20)), 100 * np.sqrt(np.sum(harmonics ** 2)) / fund
+
+
+def latch(name, paths):
+    rate = voicing()[name]["rate"]
+    warm = 4000 if rate > 44100 else 1000
+    x, y = load_pair(name, "test")
+    xs, ys = load_pair(name, "sustained")
+    t = np.arange(3 * rate // 2) / rate
+    loud = (10 ** (-6 / 20) * np.sin(2 * np.pi * HARMONIC_FREQ * t[:rate // 2])).astype(np.float32)
+    silence = np.zeros(2 * rate, dtype=np.float32)
+    print("%-28s %7s %7s   %s" % ("", "test", "sust.", "  ".join("%+.0f dBFS: fresh / after / after 2 s (dB, %%)"
+                                                             % p for p in LATCH_PEAKS)))
+    for path in paths:
+        model = Model()
+        model.load_state_dict(from_document(path) if path.endswith(".json") else torch.load(path))
+        model.eval()
+        out = run(model, xs)
+        sustained = float(np.sum((out - ys) ** 2) / np.sum(ys ** 2))
+        cells = []
+        for peak in LATCH_PEAKS:
+            held = (10 ** (peak / 20) * np.sin(2 * np.pi * HARMONIC_FREQ * t)).astype(np.float32)
+            for lead in ([], [loud], [loud, silence]):
+                cells.append("%+.2f %.2f" % tone_gain_thd(run(model, np.concatenate(lead + [held])), rate, peak))
+        print("%-28s %6.3f%% %6.3f%%   %s" % (os.path.basename(path), 100 * esr_over(model, x, y, warm),
+                                           100 * sustained, " | ".join(cells)), flush=True)
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("names", nargs="*")
     parser.add_argument("--docs", action="store_true")
     parser.add_argument("--tag", default="")
     parser.add_argument("--scan", nargs="+", metavar="CHECKPOINT")
+    parser.add_argument("--latch", nargs="+", metavar="CHECKPOINT")
     args = parser.parse_args()
     torch.set_num_threads(1)
+    if args.latch:
+        latch(args.names[0], args.latch)
+        raise SystemExit
     if args.scan:
         scan(args.names[0], args.scan)
         raise SystemExit

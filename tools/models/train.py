@@ -287,9 +287,51 @@ def quiet_probe_loss(model, x, warm, peak_db):
     return (even ** 2).mean() / ((odd ** 2).mean() + 1e-12)
 
 
+# After a loud lead: a network can learn a latch, a state that a loud passage sets and quiet input never
+# resets (HL1_ultra once came out 5.7 dB quieter and half as distorted for as long as a quiet tone was
+# held). Segments that warm up from silence never show it, so with --after-loud a share of each batch
+# first runs a loud passage, then a stretch of silence, then its own warm-up; the circuit's memory (its
+# 4.7 ms gain leg) has faded by the end of the warm-up, so the rendered target still holds. A lead is a
+# held sine or a training segment, at a peak between these levels (dBFS); 50 ms at -12 dBFS was enough to
+# set that latch. With --after-loud-below the segments that follow a lead are drawn from the quiet ones:
+# louder input knocks a latched state out by itself, a quiet tone leaves it set.
+LOUD_LEAD_PEAKS = (-12.0, 12.0)
+LOUD_LEAD_SECONDS = 0.1
+LOUD_LEAD_MAX_GAP_SECONDS = 0.05
+
+
+def loud_leads(rng, x, starts, count, rate):
+    """count loud passages of LOUD_LEAD_SECONDS, each a held sine (55 Hz to 1 kHz) or a random training
+    segment scaled to a random loud peak, followed by one stretch of silence shared by the batch."""
+    n = int(LOUD_LEAD_SECONDS * rate)
+    leads = np.empty((count, n), dtype=np.float32)
+    t = np.arange(n) / rate
+    for k in range(count):
+        if rng.random() < 0.5:
+            lead = np.sin(2 * np.pi * np.exp(rng.uniform(np.log(55.0), np.log(1000.0))) * t + rng.uniform(0, 2 * np.pi))
+        else:
+            i = int(rng.choice(starts))
+            lead = x[i:i + n] if i + n <= len(x) else x[-n:]
+        leads[k] = lead / max(np.abs(lead).max(), 1e-6) * 10 ** (rng.uniform(*LOUD_LEAD_PEAKS) / 20)
+    gap = np.zeros((count, int(rng.uniform(0, LOUD_LEAD_MAX_GAP_SECONDS) * rate)), dtype=np.float32)
+    return torch.from_numpy(np.concatenate([leads, gap], axis=1))[:, :, None]
+
+
+def warm_up(model, xb, warm, lead=None):
+    """The state after each segment's warm-up, without gradients; the first len(lead) segments start
+    after their loud lead, the rest from silence."""
+    with torch.no_grad():
+        if lead is None:
+            return model(xb[:, :warm])[1]
+        _, led = model(lead)
+        fresh = torch.zeros(1, xb.shape[0] - lead.shape[0], led[0].shape[2])
+        state = tuple(torch.cat([v, fresh], dim=1) for v in led)
+        return model(xb[:, :warm], state)[1]
+
+
 def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, lr=None, threads=1, warm=None,
           even_weight=0.0, mirror=False, even_per_segment=False, even_floor=None, dry_path=False,
-          quiet_probe=None, quiet_weight=0.0):
+          quiet_probe=None, quiet_weight=0.0, after_loud=0.0, after_loud_below=None):
     torch.set_num_threads(threads)
     torch.manual_seed(seed)
     rng = np.random.default_rng(seed)
@@ -300,6 +342,8 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
     s["epochs"] = epochs or EPOCHS.get(name, s["epochs"])
     if plain_weight is None:
         plain_weight = PLAIN_ESR_WEIGHT.get(name, 0.0)
+    if mirrored and after_loud:
+        raise SystemExit("--after-loud replaces segments, which would break a mirrored batch's pairs")
     x, y = load_pair(name, "train")
     if mirrored:
         y_negated = np.fromfile(os.path.join(pairs_dir(name), "train_negated_out.f32"), dtype=np.float32)
@@ -308,6 +352,9 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
     n_seg = (len(x) - s["warm"]) // (s["chunk"] * s["chunks"])
     starts = np.arange(n_seg) * s["chunk"] * s["chunks"]
     batches_per_epoch = n_seg // s["batch"]
+    if after_loud_below is not None:
+        peaks = np.array([np.abs(x[i:i + seg]).max() for i in starts])
+        quiet_starts = starts[peaks < 10 ** (after_loud_below / 20)]
     total_steps = s["epochs"] * batches_per_epoch * s["chunks"]
 
     if lr:
@@ -320,11 +367,11 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
         start = warm_state(*warm)
     if start is not None:
         model.load_full_state(start) if symmetric else model.load_state_dict(start)
-        if dry_path and not symmetric:
+        if dry_path:
             j = find_dry_unit(start)
-            if j is None:
+            if j is None or (symmetric and j >= OddModel.HALF):
                 raise SystemExit("--dry-path: the starting network has no dry unit")
-            keep_dry_unit_fixed(model, dry_unit_rows(j))
+            keep_dry_unit_fixed(model, dry_unit_rows(j, OddModel.HALF) if symmetric else dry_unit_rows(j))
     elif dry_path and symmetric:
         keep_dry_unit_fixed(model, model.make_dry_pair(voicing()[name]["dry_gain"]))
     elif dry_path:
@@ -352,8 +399,15 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
             if mirrored:
                 yn = torch.from_numpy(np.stack([y_negated[i:i + seg] for i in idx]))[:, :, None]
                 xb, yb = torch.cat([xb, -xb]), torch.cat([yb, yn])
-            with torch.no_grad():
-                _, state = model(xb[:, :s["warm"]])
+            lead = None
+            if after_loud:
+                count = int(round(after_loud * xb.shape[0]))
+                if after_loud_below is not None:
+                    quiet = rng.choice(quiet_starts, count)
+                    xb[:count] = torch.from_numpy(np.stack([x[i:i + seg] for i in quiet]))[:, :, None]
+                    yb[:count] = torch.from_numpy(np.stack([y[i:i + seg] for i in quiet]))[:, :, None]
+                lead = loud_leads(rng, x, starts, count, rate)
+            state = warm_up(model, xb, s["warm"], lead)
             for c in range(s["chunks"]):
                 a = s["warm"] + c * s["chunk"]
                 out, state = model(xb[:, a:a + s["chunk"]], state)
@@ -395,7 +449,8 @@ def train(name, epochs=None, seed=720, plain_weight=None, tag="", resume=None, l
                "minutes": round(minutes, 1), "threads": threads, "resumed_from": resume,
                "warm_start": warm and list(warm), "even_weight": even_weight, "mirrored": mirrored,
                "even_per_segment": even_per_segment, "even_floor": even_floor, "seed": seed,
-               "dry_path": dry_path, "quiet_probe": quiet_probe, "quiet_weight": quiet_weight}
+               "dry_path": dry_path, "quiet_probe": quiet_probe, "quiet_weight": quiet_weight,
+               "after_loud": after_loud, "after_loud_below": after_loud_below}
     with open(os.path.join(out_dir, name + tag + ".json"), "w") as f:
         json.dump(summary, f)
     print(summary, flush=True)
@@ -430,6 +485,10 @@ if __name__ == "__main__":
                         help="with --even-per-segment: weigh the even part's error against the circuit's own even "
                         "part plus this fraction of the segment's energy, so that at low level, where the "
                         "circuit makes almost none, the network's even part is what counts")
+    parser.add_argument("--after-loud", type=float, default=0.0,
+                        help="share of each batch whose segments start after a loud passage and some silence")
+    parser.add_argument("--after-loud-below", type=float,
+                        help="with --after-loud: the segments after a loud passage have their peak below this, dBFS")
     args = parser.parse_args()
     warm = None
     if args.warm_start:
@@ -437,4 +496,5 @@ if __name__ == "__main__":
     train(args.name, args.epochs, seed=args.seed, plain_weight=args.plain_weight, tag=args.tag, resume=args.resume, lr=args.lr,
           threads=args.threads, warm=warm, even_weight=args.even_weight, mirror=args.mirror,
           even_per_segment=args.even_per_segment, even_floor=args.even_floor, dry_path=args.dry_path,
-          quiet_probe=args.quiet_probe, quiet_weight=args.quiet_weight)
+          quiet_probe=args.quiet_probe, quiet_weight=args.quiet_weight, after_loud=args.after_loud,
+          after_loud_below=args.after_loud_below)
