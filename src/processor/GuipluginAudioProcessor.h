@@ -4,6 +4,7 @@
 #include "PeakLevelDetector.h"
 #include "ProcessorPresetManager.h"
 #include "RT_LSTM.h"
+#include "ThreadSafeState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -129,6 +130,8 @@ private:
     LatencyDelay latencyDelay;
     int fadeSamplesIntoStep = 0;
     int fadeCountLeft = 0;
+    // The state as every thread may take and restore it; last, so it goes before the tree it copies.
+    std::unique_ptr<ThreadSafeState> threadSafeState;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuipluginAudioProcessor)
 };

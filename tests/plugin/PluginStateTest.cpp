@@ -3,6 +3,8 @@
 #include "PluginTestSupport.h"
 
 #include <chrono>
+#include <functional>
+#include <thread>
 
 using namespace plugin_test;
 
@@ -253,4 +255,43 @@ TEST_F (PluginState, SaveCarriesValuesTheTreeHasNotMirroredYet)
     GuipluginAudioProcessor restored;
     restore (restored, early);
     EXPECT_EQ (parameterValue (restored, "intrimKnob"), 6.0f);
+}
+
+TEST_F (PluginState, TheStateIsTheTreeWithEveryValueMirrored)
+{
+    const auto restoreTree = [] (GuipluginAudioProcessor& p, const juce::ValueTree& tree) {
+        juce::MemoryOutputStream stream;
+        tree.writeToStream (stream);
+        p.setStateInformation (stream.getData(), static_cast<int> (stream.getDataSize()));
+    };
+    const std::pair<const char*, std::function<void (GuipluginAudioProcessor&)>> cases[] = {
+        { "fresh", [] (auto&) {} },
+        { "values not mirrored yet", [] (auto& p) { setParameter (p, "hpKnob", 300.0f); setParameter (p, "boostButton", 1.0f); } },
+        { "a tree without children restored", [&] (auto& p) { restoreTree (p, juce::ValueTree ("HLD-720")); } },
+        { "another product's tree restored", [&] (auto& p) {
+              juce::ValueTree other ("OTHER", { { "Extra", 7 } });
+              other.appendChild (juce::ValueTree ("KNOB", { { "id", "lpKnob" }, { "value", 5000 }, { "colour", "red" } }), nullptr);
+              other.appendChild (juce::ValueTree ("PARAM", { { "id", "nothingOfOurs" }, { "value", 1.5 } }), nullptr);
+              restoreTree (p, other);
+              setParameter (p, "intrimKnob", -3.0f);
+          } },
+        { "restored on a host thread, not yet on the message thread", [&] (auto& p) {
+              GuipluginAudioProcessor source;
+              setNonDefaults (source);
+              const auto state = stateOf (source);
+              std::thread ([&] { restore (p, state); }).join();
+          } },
+    };
+
+    for (const auto& [what, setUp] : cases)
+    {
+        SCOPED_TRACE (what);
+        GuipluginAudioProcessor p;
+        setUp (p);
+        const auto taken = stateOf (p);
+        runMessageLoop (50);
+        juce::MemoryOutputStream mirrored;
+        p.apvts->copyState().writeToStream (mirrored);
+        EXPECT_TRUE (taken == mirrored.getMemoryBlock()) << "the same bytes as the parameter state's own copy";
+    }
 }
