@@ -1,6 +1,7 @@
 #include "GuipluginAudioProcessor.h"
 
 #include "GuipluginAudioProcessorEditor.h"
+#include "RestoredValueCheck.h"
 #include "StagedModelFiles.h"
 #include "StateDataCheck.h"
 
@@ -192,6 +193,7 @@ void GuipluginAudioProcessor::setStateInformation (const void* data, int sizeInB
     auto tree = juce::ValueTree::readFromStream (stream);
     if (! tree.isValid())
         return;
+    RestoredValueCheck::repair (tree, getParameters());
     threadSafeState->restore (tree);
 }
 

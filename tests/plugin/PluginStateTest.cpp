@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <thread>
 
 using namespace plugin_test;
@@ -255,6 +256,59 @@ TEST_F (PluginState, SaveCarriesValuesTheTreeHasNotMirroredYet)
     GuipluginAudioProcessor restored;
     restore (restored, early);
     EXPECT_EQ (parameterValue (restored, "intrimKnob"), 6.0f);
+}
+
+TEST_F (PluginState, NonFiniteValuesTakeTheDefaultAndOutOfRangeValuesAreLimited)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* id;
+        juce::var stored;
+        float expected;
+    };
+    const Case cases[] = {
+        { "driveKnob", nan, -36.0f },             // not a number: the default
+        { "drymixKnob", inf, -100.0f },           // infinities too
+        { "hpKnob", -inf, 20.0f },
+        { "outtrimKnob", "NaN", 0.0f },           // a text that reads as NaN
+        { "boostButton", nan, 0.0f },
+        { "lpKnob", 1.0e300, 20000.0f },          // huge: the top of the range
+        { "outputKnob", -1.0e30, 0.0f },          // the bottom
+        { "intrimKnob", 50.0, 12.0f },            // just out of range
+        { "modelKnob", 3.0, 3.0f },               // in range: taken as it is
+    };
+
+    juce::ValueTree state ("HLD-720", { { "Current_Selected_Preset", "Odd" } });
+    for (const auto& c : cases)
+        state.appendChild (juce::ValueTree ("PARAM", { { "id", c.id }, { "value", c.stored } }), nullptr);
+    juce::MemoryOutputStream stream;
+    state.writeToStream (stream);
+
+    GuipluginAudioProcessor p;
+    for (const auto& [id, value] : nonDefaults)
+        setParameter (p, id, value); // none at its default, so a value left unchanged would show
+    p.setStateInformation (stream.getData(), static_cast<int> (stream.getDataSize()));
+    runMessageLoop (50);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (parameterValue (p, c.id), c.expected) << c.id << " stored as " << c.stored.toString();
+    for (auto* parameter : p.getParameters())
+    {
+        EXPECT_TRUE (std::isfinite (parameter->getValue())) << parameter->getName (64);
+        EXPECT_TRUE (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f) << parameter->getName (64);
+    }
+    EXPECT_EQ (p.apvts->state.getProperty ("Current_Selected_Preset").toString(), "Odd") << "the rest of the state is kept";
+
+    const auto saved = stateOf (p);
+    juce::MemoryInputStream savedStream (saved, false);
+    const auto savedTree = juce::ValueTree::readFromStream (savedStream);
+    for (const auto& c : cases)
+    {
+        const auto child = savedTree.getChildWithProperty ("id", c.id);
+        EXPECT_EQ (static_cast<float> (child.getProperty ("value", c.expected)), c.expected) << c.id << " as saved";
+    }
 }
 
 TEST_F (PluginState, TheStateIsTheTreeWithEveryValueMirrored)
