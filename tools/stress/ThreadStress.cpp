@@ -131,8 +131,14 @@ public:
                   << sorted.size() << " blocks of " << period << " ms; median " << at (0.5) << " ms, 99.9 % "
                   << at (0.999) << " ms, worst " << worst.wallMs << " ms (" << worst.cpuMs << " ms of it working); "
                   << late << " blocks longer than their period; most work in a block " << mostWork->cpuMs
-                  << " ms; " << lockWaits << " blocks found the callback lock taken, the longest waited "
-                  << longestLockWait->lockMs << " ms\n";
+                  << " ms; ";
+#if HLD_STRESS_HOSTED
+        std::cout << "the callback lock is the plug-in wrapper's, out of sight here\n";
+        juce::ignoreUnused (lockWaits, longestLockWait);
+#else
+        std::cout << lockWaits << " blocks found the callback lock taken, the longest waited " << longestLockWait->lockMs
+                  << " ms\n";
+#endif
     }
 
 private:
