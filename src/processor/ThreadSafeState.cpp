@@ -27,11 +27,15 @@ ThreadSafeState::ThreadSafeState (juce::AudioProcessorValueTreeState& parameterS
 
     keepCopy();
     apvts.state.addListener (this);
+    handover->owner = this;
 }
 
 ThreadSafeState::~ThreadSafeState()
 {
-    cancelPendingUpdate();
+    {
+        const std::lock_guard<std::mutex> guard (handover->mutex);
+        handover->owner = nullptr;
+    }
     apvts.state.removeListener (this);
 }
 
@@ -64,10 +68,25 @@ void ThreadSafeState::restore (juce::ValueTree tree)
         const juce::ScopedLock sl (lock);
         pending = tree;
     }
-    triggerAsyncUpdate();
+    postHandover();
 }
 
-void ThreadSafeState::handleAsyncUpdate()
+// One message at a time, however fast restores come: it takes whichever restore is the latest.
+void ThreadSafeState::postHandover()
+{
+    if (handover->posted.exchange (true))
+        return;
+    const bool posted = juce::MessageManager::callAsync ([h = handover] {
+        const std::lock_guard<std::mutex> guard (h->mutex);
+        h->posted = false;
+        if (h->owner != nullptr)
+            h->owner->handOver();
+    });
+    if (! posted)
+        handover->posted = false;
+}
+
+void ThreadSafeState::handOver()
 {
     const juce::ScopedLock oneAtATime (restoring);
     juce::ValueTree toApply;

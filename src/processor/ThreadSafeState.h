@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 // The plug-in state for whichever thread asks. The parameter state's tree belongs to the message thread:
@@ -13,7 +16,7 @@
 //   to the message thread; until it arrives there, the state taken is the restored one.
 // The message thread itself (or a thread that holds its lock) restores directly. Restores never wait on
 // the audio thread, nor it on them.
-class ThreadSafeState : private juce::ValueTree::Listener, private juce::AsyncUpdater
+class ThreadSafeState : private juce::ValueTree::Listener
 {
 public:
     explicit ThreadSafeState (juce::AudioProcessorValueTreeState& parameterState);
@@ -26,12 +29,22 @@ public:
     void restore (juce::ValueTree tree);
 
 private:
+    // What the message carrying a restore to the message thread holds: the processor may be destroyed
+    // on another thread meanwhile, which then waits for a hand-over under way and leaves later ones
+    // nothing to act on.
+    struct Handover
+    {
+        std::mutex mutex;
+        ThreadSafeState* owner = nullptr;
+        std::atomic<bool> posted { false };
+    };
+
+    void postHandover();
+    void handOver();
     void keepCopy();
     void fillInCurrentValues (juce::ValueTree& tree) const;
     void setParametersFrom (const juce::ValueTree& tree) const;
     static bool isMessageThread();
-
-    void handleAsyncUpdate() override;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { keepCopy(); }
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { keepCopy(); }
@@ -47,6 +60,7 @@ private:
     juce::CriticalSection lock;      // guards the two trees below, held only to copy or swap them
     juce::ValueTree copy;    // the tree as the message thread last left it
     juce::ValueTree pending; // a restore on its way to the message thread; invalid when none is
+    std::shared_ptr<Handover> handover = std::make_shared<Handover>();
 
     JUCE_DECLARE_NON_COPYABLE (ThreadSafeState)
 };

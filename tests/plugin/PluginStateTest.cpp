@@ -349,3 +349,35 @@ TEST_F (PluginState, TheStateIsTheTreeWithEveryValueMirrored)
         EXPECT_TRUE (taken == mirrored.getMemoryBlock()) << "the same bytes as the parameter state's own copy";
     }
 }
+
+TEST_F (PluginState, AProcessorDestroyedOnAHostThreadBeforeItsRestoreArrivesIsLeftAlone)
+{
+    GuipluginAudioProcessor source;
+    setNonDefaults (source);
+    source.apvts->state.setProperty ("Current_Selected_Preset", "Handed over", nullptr);
+    const auto state = stateOf (source);
+
+    // Each restore on the host thread goes to the message thread, which runs meanwhile, while the
+    // processor is destroyed on the host thread; the last one lives on.
+    std::unique_ptr<GuipluginAudioProcessor> survivor;
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        for (int i = 0; i < 40; ++i)
+        {
+            auto p = std::make_unique<GuipluginAudioProcessor>();
+            for (int k = 0; k < 10; ++k)
+                restore (*p, state);
+            if (i == 39)
+                survivor = std::move (p);
+        }
+        done = true;
+    });
+    while (! done)
+        runMessageLoop (1);
+    host.join();
+    runMessageLoop (50);
+
+    ASSERT_NE (survivor, nullptr);
+    EXPECT_EQ (survivor->apvts->state.getProperty ("Current_Selected_Preset").toString(), "Handed over");
+    EXPECT_EQ (parameterValue (*survivor, "hpKnob"), 120.0f);
+}
