@@ -11,8 +11,11 @@ const juce::RangedAudioParameter* parameterWithId (const juce::Array<juce::Audio
                                                    const juce::String& id)
 {
     for (auto* parameter : parameters)
-        if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->paramID == id)
+    {
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
+        if (ranged != nullptr && ranged->paramID == id)
             return ranged;
+    }
     return nullptr;
 }
 } // namespace
@@ -27,12 +30,14 @@ void RestoredValueCheck::repair (juce::ValueTree& state, const juce::Array<juce:
         if (parameter == nullptr)
             continue;
 
-        // The same conversion the parameter state makes when it binds the child.
+        // The number the parameter state reads when it binds the child, before it narrows it to a float.
         const auto value = static_cast<double> (child.getProperty (valueProperty));
         const auto& range = parameter->getNormalisableRange();
         if (! std::isfinite (value))
             child.removeProperty (valueProperty, nullptr);
         else if (value < range.start || value > range.end)
-            child.setProperty (valueProperty, juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), value), nullptr);
+            child.setProperty (valueProperty,
+                               juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), value),
+                               nullptr);
     }
 }

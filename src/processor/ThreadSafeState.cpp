@@ -21,9 +21,13 @@ juce::ValueTree boundChild (const juce::ValueTree& tree, const juce::String& id)
 ThreadSafeState::ThreadSafeState (juce::AudioProcessorValueTreeState& parameterState) : apvts (parameterState)
 {
     for (auto* parameter : apvts.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && apvts.getParameter (ranged->paramID) == ranged)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged != nullptr && apvts.getParameter (ranged->paramID) == ranged)
             parameters.push_back (ranged);
-    std::sort (parameters.begin(), parameters.end(), [] (auto* a, auto* b) { return a->paramID.compare (b->paramID) < 0; });
+    }
+    std::sort (parameters.begin(), parameters.end(),
+               [] (auto* a, auto* b) { return a->paramID.compare (b->paramID) < 0; });
 
     keepCopy();
     apvts.state.addListener (this);
@@ -144,7 +148,8 @@ void ThreadSafeState::setParametersFrom (const juce::ValueTree& tree) const
     {
         const float defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
         const auto child = boundChild (tree, parameter->paramID);
-        const float value = child.isValid() ? static_cast<float> (child.getProperty (valueProperty, defaultValue)) : defaultValue;
+        const float value = child.isValid() ? static_cast<float> (child.getProperty (valueProperty, defaultValue))
+                                            : defaultValue;
         if (value != apvts.getRawParameterValue (parameter->paramID)->load())
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
