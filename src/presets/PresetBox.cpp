@@ -42,28 +42,18 @@ PresetBox::PresetBox (ProcessorPresetManager& manager)
 PresetBox::~PresetBox()
 {
     presetManager.apvts.state.removeListener (this);
-    handoff.cancelPendingUpdate();
 }
 
 //==============================================================================
 void PresetBox::updateValueRefs()
 {
-    rebindPending = false;
     auto& state = presetManager.apvts.state;
     currentPresetValue.referTo (state.getPropertyAsValue (presetManager.currentPresetId, nullptr, true));
     presetModifiedValue.referTo (state.getPropertyAsValue (presetManager.presetModifiedId, nullptr, true));
 }
 
-void PresetBox::rebindIfTreeReplaced()
-{
-    if (rebindPending)
-        updateValueRefs();
-}
-
 void PresetBox::refreshMenu()
 {
-    rebindIfTreeReplaced();
-
     presetManager.presetFilePaths.clear();
     clear (juce::sendNotificationAsync);
 
@@ -153,30 +143,14 @@ juce::File PresetBox::askForPresetToOpen()
 //==============================================================================
 void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
-    if (property == presetManager.currentPresetId || property == presetManager.presetModifiedId)
+    if (isLoadingPreset || property == presetManager.currentPresetId || property == presetManager.presetModifiedId)
         return;
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (! isLoadingPreset)
-            markAsModified();
-        return;
-    }
-
-    markPending = true;
-    handoff.triggerAsyncUpdate();
+    markAsModified();
 }
 
 void PresetBox::valueTreeRedirected (juce::ValueTree&)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        updateValueRefs();
-        return;
-    }
-
-    rebindPending = true;
-    handoff.triggerAsyncUpdate();
+    updateValueRefs();
 }
 
 void PresetBox::markAsModified()
@@ -185,11 +159,4 @@ void PresetBox::markAsModified()
     if (static_cast<bool> (state.getProperty (presetManager.presetModifiedId)))
         return;
     state.getPropertyAsValue (presetManager.presetModifiedId, nullptr) = true;
-}
-
-void PresetBox::runHandedOffWork()
-{
-    rebindIfTreeReplaced();
-    if (markPending.exchange (false) && ! isLoadingPreset)
-        markAsModified();
 }

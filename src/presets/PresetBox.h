@@ -4,13 +4,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <set>
 #include <string>
 
 // The preset menu: lists the preset folder (sub-folders as sub-menus), loads the chosen preset into the
 // processor, and marks the current preset as modified when anything else in the state changes while it
-// exists. The "*" of a modified preset shows from the next rebuild of the menu.
+// exists. The "*" of a modified preset shows from the next rebuild of the menu. Lives on the message
+// thread, and so do the state tree's changes it hears of: the processor hands restores made on other
+// threads over to the message thread, and takes states without touching the tree.
 class PresetBox : public juce::ComboBox, public juce::ValueTree::Listener
 {
 public:
@@ -36,29 +37,12 @@ public:
     juce::Value currentPresetValue;
 
 private:
-    // Hosts save and restore the state on threads of their own, and the tree tells its listeners on that
-    // thread; the work is handed to the message thread, where the box lives.
-    class MessageThreadHandoff : public juce::AsyncUpdater
-    {
-    public:
-        explicit MessageThreadHandoff (PresetBox& b) : box (b) {}
-        void handleAsyncUpdate() override { box.runHandedOffWork(); }
-
-    private:
-        PresetBox& box;
-    };
-
     void loadSelectedPreset();
     juce::File askForPresetToOpen();
     void markAsModified();
-    void rebindIfTreeReplaced();
-    void runHandedOffWork();
     bool enterFolderOnce (const juce::File& folder);
 
-    std::atomic<bool> rebindPending { false };
-    std::atomic<bool> markPending { false };
     std::set<std::string> foldersEntered;
-    MessageThreadHandoff handoff { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBox)
 };

@@ -1,6 +1,7 @@
 #include "GuipluginAudioProcessor.h"
 
 #include "GuipluginAudioProcessorEditor.h"
+#include "RestoredValueCheck.h"
 #include "StagedModelFiles.h"
 #include "StateDataCheck.h"
 
@@ -158,6 +159,7 @@ GuipluginAudioProcessor::GuipluginAudioProcessor()
         apvts->getRawParameterValue ("driveKnob"),   apvts->getRawParameterValue ("outputKnob"),
         apvts->getRawParameterValue ("lpKnob"),      apvts->getRawParameterValue ("hpKnob"),
     };
+    threadSafeState = std::make_unique<ThreadSafeState> (*apvts); // before the manager, which saves a state
 
     loadReadyModels();
 
@@ -205,11 +207,11 @@ juce::AudioProcessorEditor* GuipluginAudioProcessor::createEditor()
 //==============================================================================
 void GuipluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // copyState first mirrors the current parameter values into the tree, under the parameter state's own
-    // lock: the tree alone lags behind on a message-thread timer, so a host saving right after automation
-    // (or one that runs no message loop) would store old values.
+    // Hosts ask on threads of their own: the state comes from a copy with the parameters' current values
+    // (the tree alone lags behind on a message-thread timer), never from the shared tree, whose listeners
+    // live on the message thread.
     juce::MemoryOutputStream stream (destData, false);
-    apvts->copyState().writeToStream (stream);
+    threadSafeState->copyWithCurrentValues().writeToStream (stream);
 }
 
 void GuipluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -221,9 +223,11 @@ void GuipluginAudioProcessor::setStateInformation (const void* data, int sizeInB
         return;
 
     juce::MemoryInputStream stream (data, static_cast<size_t> (sizeInBytes), false);
-    const auto tree = juce::ValueTree::readFromStream (stream);
-    if (tree.isValid())
-        apvts->replaceState (tree);
+    auto tree = juce::ValueTree::readFromStream (stream);
+    if (! tree.isValid())
+        return;
+    RestoredValueCheck::repair (tree, getParameters());
+    threadSafeState->restore (tree);
 }
 
 //==============================================================================

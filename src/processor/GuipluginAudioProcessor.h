@@ -10,6 +10,7 @@
 #include "ProcessorPresetManager.h"
 #include "RT_LSTM.h"
 #include "StagedModelFiles.h"
+#include "ThreadSafeState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -202,6 +203,9 @@ private:
 
     // The fade of the network path that fadeBlocksRemaining counts.
     CountedFade fade { fadeBlocksRemaining };
+
+    // The state as every thread may take and restore it; last, so it goes before the tree it copies.
+    std::unique_ptr<ThreadSafeState> threadSafeState;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuipluginAudioProcessor)
 };

@@ -4,6 +4,9 @@
 #include "StateDataCheck.h"
 
 #include <chrono>
+#include <functional>
+#include <limits>
+#include <thread>
 
 using namespace plugin_test;
 
@@ -323,4 +326,128 @@ TEST_F (PluginState, SaveCarriesValuesTheTreeHasNotMirroredYet)
     GuipluginAudioProcessor restored;
     restore (restored, early);
     EXPECT_EQ (parameterValue (restored, "intrimKnob"), 6.0f);
+}
+
+TEST_F (PluginState, NonFiniteValuesTakeTheDefaultAndOutOfRangeValuesAreLimited)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* id;
+        juce::var stored;
+        float expected;
+    };
+    const Case cases[] = {
+        { "driveKnob", nan, -36.0f },             // not a number: the default
+        { "drymixKnob", inf, -100.0f },           // infinities too
+        { "hpKnob", -inf, 20.0f },
+        { "outtrimKnob", "NaN", 0.0f },           // a text that reads as NaN
+        { "boostButton", nan, 0.0f },
+        { "lpKnob", 1.0e300, 20000.0f },          // huge: the top of the range
+        { "outputKnob", -1.0e30, 0.0f },          // the bottom
+        { "intrimKnob", 50.0, 12.0f },            // just out of range
+        { "modelKnob", 3.0, 3.0f },               // in range: taken as it is
+    };
+
+    juce::ValueTree state ("HLD-720", { { "Current_Selected_Preset", "Odd" } });
+    for (const auto& c : cases)
+        state.appendChild (juce::ValueTree ("PARAM", { { "id", c.id }, { "value", c.stored } }), nullptr);
+    juce::MemoryOutputStream stream;
+    state.writeToStream (stream);
+
+    GuipluginAudioProcessor p;
+    for (const auto& [id, value] : nonDefaults)
+        setParameter (p, id, value); // none at its default, so a value left unchanged would show
+    p.setStateInformation (stream.getData(), static_cast<int> (stream.getDataSize()));
+    runMessageLoop (50);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (parameterValue (p, c.id), c.expected) << c.id << " stored as " << c.stored.toString();
+    for (auto* parameter : p.getParameters())
+    {
+        EXPECT_TRUE (std::isfinite (parameter->getValue())) << parameter->getName (64);
+        EXPECT_TRUE (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f) << parameter->getName (64);
+    }
+    EXPECT_EQ (p.apvts->state.getProperty ("Current_Selected_Preset").toString(), "Odd") << "the rest of the state is kept";
+
+    const auto saved = stateOf (p);
+    juce::MemoryInputStream savedStream (saved, false);
+    const auto savedTree = juce::ValueTree::readFromStream (savedStream);
+    for (const auto& c : cases)
+    {
+        const auto child = savedTree.getChildWithProperty ("id", c.id);
+        EXPECT_EQ (static_cast<float> (child.getProperty ("value", c.expected)), c.expected) << c.id << " as saved";
+    }
+}
+
+TEST_F (PluginState, TheStateIsTheTreeWithEveryValueMirrored)
+{
+    const auto restoreTree = [] (GuipluginAudioProcessor& p, const juce::ValueTree& tree) {
+        juce::MemoryOutputStream stream;
+        tree.writeToStream (stream);
+        p.setStateInformation (stream.getData(), static_cast<int> (stream.getDataSize()));
+    };
+    const std::pair<const char*, std::function<void (GuipluginAudioProcessor&)>> cases[] = {
+        { "fresh", [] (auto&) {} },
+        { "values not mirrored yet", [] (auto& p) { setParameter (p, "hpKnob", 300.0f); setParameter (p, "boostButton", 1.0f); } },
+        { "a tree without children restored", [&] (auto& p) { restoreTree (p, juce::ValueTree ("HLD-720")); } },
+        { "another product's tree restored", [&] (auto& p) {
+              juce::ValueTree other ("OTHER", { { "Extra", 7 } });
+              other.appendChild (juce::ValueTree ("KNOB", { { "id", "lpKnob" }, { "value", 5000 }, { "colour", "red" } }), nullptr);
+              other.appendChild (juce::ValueTree ("PARAM", { { "id", "nothingOfOurs" }, { "value", 1.5 } }), nullptr);
+              restoreTree (p, other);
+              setParameter (p, "intrimKnob", -3.0f);
+          } },
+        { "restored on a host thread, not yet on the message thread", [&] (auto& p) {
+              GuipluginAudioProcessor source;
+              setNonDefaults (source);
+              const auto state = stateOf (source);
+              std::thread ([&] { restore (p, state); }).join();
+          } },
+    };
+
+    for (const auto& [what, setUp] : cases)
+    {
+        SCOPED_TRACE (what);
+        GuipluginAudioProcessor p;
+        setUp (p);
+        const auto taken = stateOf (p);
+        runMessageLoop (50);
+        juce::MemoryOutputStream mirrored;
+        p.apvts->copyState().writeToStream (mirrored);
+        EXPECT_TRUE (taken == mirrored.getMemoryBlock()) << "the same bytes as the parameter state's own copy";
+    }
+}
+
+TEST_F (PluginState, AProcessorDestroyedOnAHostThreadBeforeItsRestoreArrivesIsLeftAlone)
+{
+    GuipluginAudioProcessor source;
+    setNonDefaults (source);
+    source.apvts->state.setProperty ("Current_Selected_Preset", "Handed over", nullptr);
+    const auto state = stateOf (source);
+
+    // Each restore on the host thread goes to the message thread, which runs meanwhile, while the
+    // processor is destroyed on the host thread; the last one lives on.
+    std::unique_ptr<GuipluginAudioProcessor> survivor;
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        for (int i = 0; i < 40; ++i)
+        {
+            auto p = std::make_unique<GuipluginAudioProcessor>();
+            for (int k = 0; k < 10; ++k)
+                restore (*p, state);
+            if (i == 39)
+                survivor = std::move (p);
+        }
+        done = true;
+    });
+    while (! done)
+        runMessageLoop (1);
+    host.join();
+    runMessageLoop (50);
+
+    ASSERT_NE (survivor, nullptr);
+    EXPECT_EQ (survivor->apvts->state.getProperty ("Current_Selected_Preset").toString(), "Handed over");
+    EXPECT_EQ (parameterValue (*survivor, "hpKnob"), 120.0f);
 }

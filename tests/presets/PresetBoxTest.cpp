@@ -1,5 +1,5 @@
 // The preset menu: what it lists and in which order, what it shows, loading a chosen preset, the
-// modified mark, and a state tree replaced or flushed by the host while the box exists.
+// modified mark, and a state tree replaced or taken by the host while the box exists.
 
 #include "PresetTestSupport.h"
 
@@ -526,7 +526,7 @@ TEST_F (PresetMenu, AHostRestoreBindsTheValuesToTheNewTree)
     }
 }
 
-TEST_F (PresetMenu, AStateTakenOnAHostThreadMarksThePresetOnTheMessageThread)
+TEST_F (PresetMenu, AStateTakenOnAHostThreadLeavesTheTreeAloneAndTheChangeIsMarkedWhenMirrored)
 {
     runMessageLoop();
     PresetBox box (*processor->presetManager);
@@ -536,11 +536,11 @@ TEST_F (PresetMenu, AStateTakenOnAHostThreadMarksThePresetOnTheMessageThread)
     juce::MemoryBlock state;
     std::thread ([&] { processor->getStateInformation (state); }).join();
 
-    EXPECT_EQ (treeOf (state).getChildWithProperty ("id", "outtrimKnob").getProperty ("value"), juce::var (4.0));
-    EXPECT_FALSE (probe.offMessageThread.empty()) << "the flush told the tree's listeners on the host thread";
-    EXPECT_FALSE (presetModified (*processor)) << "the box left the tree alone on the host thread";
-    runMessageLoop (50);
-    EXPECT_TRUE (presetModified (*processor));
-    for (const auto& change : probe.offMessageThread)
-        EXPECT_NE (change, "Preset_Has_Been_Modified");
+    EXPECT_EQ (treeOf (state).getChildWithProperty ("id", "outtrimKnob").getProperty ("value"), juce::var (4.0))
+        << "the state carries the current value";
+    EXPECT_TRUE (probe.changes.empty()) << "taking the state changed the tree";
+    EXPECT_FALSE (presetModified (*processor));
+    runMessageLoop (); // the parameter state mirrors the value on the message thread
+    EXPECT_TRUE (presetModified (*processor)) << "the box marks the change once the tree has it";
+    EXPECT_TRUE (probe.offMessageThread.empty());
 }
