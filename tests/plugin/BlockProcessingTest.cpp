@@ -18,14 +18,6 @@ protected:
     void SetUp() override { clearDocuments(); }
 };
 
-std::vector<std::string> stagedPaths (const GuipluginAudioProcessor& p)
-{
-    std::vector<std::string> paths;
-    for (const auto& f : p.getModelFiles())
-        paths.push_back (f.getFullPathName().toStdString());
-    return paths;
-}
-
 void apply (GuipluginAudioProcessor& p, const ChainSettings& s)
 {
     setParameter (p, "driveKnob", s.drive);

@@ -16,14 +16,6 @@ protected:
     void SetUp() override { clearDocuments(); }
 };
 
-std::vector<std::string> stagedPaths (const GuipluginAudioProcessor& p)
-{
-    std::vector<std::string> paths;
-    for (const auto& f : p.getModelFiles())
-        paths.push_back (f.getFullPathName().toStdString());
-    return paths;
-}
-
 // A plucked tone with a little noise, plus a steady 19 kHz tone: the top of the Low Pass acts on that one.
 juce::AudioBuffer<float> signalWithHighTone (int numSamples, double rate)
 {

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace plugin_test
@@ -26,6 +27,15 @@ inline juce::File documentsFolder()
 inline const char* const stagedNames[] = { "HL1.json", "HL2.json", "HL1_ultra.json", "HL2_ultra.json" };
 
 // Clears every file the processor writes, so each test starts from a fresh Documents folder.
+// The staged model files' paths, as the reference chain reads them.
+inline std::vector<std::string> stagedPaths (const GuipluginAudioProcessor& p)
+{
+    std::vector<std::string> paths;
+    for (const auto& f : p.getModelFiles())
+        paths.push_back (f.getFullPathName().toStdString());
+    return paths;
+}
+
 inline void clearDocuments()
 {
     documentsFolder().deleteRecursively();
