@@ -15,7 +15,7 @@ export HLD720_SETTINGS_FOLDER="$build_path/settings"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "$@"
 
 # The programs labelled "unit" (the network, processor, presets, artwork and the editor without a
 # display; no bundle, outside host or window) in Debug, where JUCE's assertions run and fail the test
@@ -24,6 +24,6 @@ cmake -S . -B "$sanitize_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHLD_SANITIZE
 cmake --build "$sanitize_build" -j "$jobs" --target hld_unit_tests
 ASAN_OPTIONS=${ASAN_OPTIONS:-check_initialization_order=1:strict_init_order=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
-  ctest --test-dir "$sanitize_build" --output-on-failure -j "$jobs" -L '^unit$'
+  ctest --test-dir "$sanitize_build" --output-on-failure --no-tests=error -j "$jobs" -L '^unit$'
 
 HLD_JOBS=$jobs bash scripts/run-aarch64-tests.sh
