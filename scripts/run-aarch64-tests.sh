@@ -9,5 +9,6 @@ jobs=${HLD_JOBS:-$(nproc)}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
   -DHLD_BUILD_PLUGIN=OFF -DHLD_BUILD_BENCHMARKS=OFF
-cmake --build "$build" -j "$jobs" --target model_tests
-ctest --test-dir "$build" --output-on-failure -j "$jobs" -L '^model$'
+cmake --build "$build" -j "$jobs" --target hld_model_tests
+# Without the plug-in, the network's are the only unit-test programs this build has.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" -L '^unit$'

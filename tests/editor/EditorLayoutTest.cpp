@@ -1,5 +1,6 @@
-// The window's layout at several scales, what lies on top of what and so takes the clicks, the
-// background, and the knobs' parameter bindings.
+// The window's layout: every child at its rectangle of the design space, all under the one scale of the
+// window, inside the window at every size it can take; what lies on top of what and so takes the clicks;
+// the background; and the knobs' parameter bindings.
 #include "EditorTestSupport.h"
 
 using namespace editor_test;
@@ -8,6 +9,9 @@ namespace
 {
 using Editor = GuipluginAudioProcessorEditor;
 
+constexpr int designWidth = 1413;
+constexpr int designHeight = 610;
+
 struct Placement
 {
     const char* name;
@@ -15,7 +19,7 @@ struct Placement
     juce::Rectangle<int> design;
 };
 
-// Design-space rectangles, in the order the children lie from bottom to top.
+// The layout table of the design space, its rows in the order the children lie from bottom to top.
 const Placement layout[] = {
     { "driveKnob", [] (Editor& e) -> juce::Component& { return *e.driveKnob; }, { 283, 294, 162, 153 } },
     { "outputKnob", [] (Editor& e) -> juce::Component& { return *e.outputKnob; }, { 967, 295, 148, 144 } },
@@ -35,6 +39,23 @@ const Placement layout[] = {
     { "ultraButton", [] (Editor& e) -> juce::Component& { return e.ultraButton; }, { 1257, 282, 90, 91 } },
     { "powerButton", [] (Editor& e) -> juce::Component& { return e.powerButton; }, { 100, 417, 115, 114 } },
 };
+
+// The rules of the layout at the editor's present size: each child keeps its design rectangle as its
+// bounds, every child carries the same transform, the window's width over the design width (in single
+// precision, the height taking no part), and so shows whole inside the window.
+void expectLaidOutAtCurrentSize (Editor& editor)
+{
+    const auto scale = juce::AffineTransform::scale (static_cast<float> (editor.getWidth()) / designWidth);
+    for (const auto& p : layout)
+    {
+        SCOPED_TRACE (p.name);
+        auto& child = p.child (editor);
+        EXPECT_EQ (child.getBounds(), p.design);
+        EXPECT_EQ (child.getTransform(), scale);
+        EXPECT_TRUE (editor.getLocalBounds().contains (child.getBoundsInParent()))
+            << child.getBoundsInParent().toString() << " in a window of " << editor.getLocalBounds().toString();
+    }
+}
 
 const Placement& placementOf (const char* name)
 {
@@ -56,7 +77,7 @@ class LayoutAtRatio : public EditorTest, public testing::WithParamInterface<Rati
 
 juce::Point<int> inWindow (juce::Point<int> design, const Editor& editor)
 {
-    const float scale = static_cast<float> (editor.getWidth()) / 1413.0f;
+    const float scale = static_cast<float> (editor.getWidth()) / designWidth;
     return (design.toFloat() * scale).roundToInt();
 }
 
@@ -72,28 +93,34 @@ void clickWithMouse (Editor& editor, juce::Component& target, juce::Point<int> w
 }
 } // namespace
 
-TEST_P (LayoutAtRatio, EveryChildAtItsDesignRectangleUnderOneScale)
+TEST_P (LayoutAtRatio, TheStoredRatioSizesTheWindowAndTheLayoutFollows)
 {
     const auto& c = GetParam();
     writeStoredRatio (c.stored);
     auto& editor = openEditor();
     ASSERT_EQ (editor.getWidth(), c.width);
     ASSERT_EQ (editor.getHeight(), c.height);
-
-    const float scale = static_cast<float> (c.width) / 1413.0f;
-    for (const auto& p : layout)
-    {
-        SCOPED_TRACE (p.name);
-        auto& child = p.child (editor);
-        EXPECT_EQ (child.getBounds(), p.design);
-        EXPECT_EQ (child.getTransform(), juce::AffineTransform::scale (scale));
-        EXPECT_EQ (child.getBoundsInParent(), p.design.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer());
-    }
+    expectLaidOutAtCurrentSize (editor);
 }
 
 INSTANTIATE_TEST_SUITE_P (StoredRatios, LayoutAtRatio,
                           testing::Values (RatioCase { "0.35", 494, 213 }, RatioCase { "0.5", 706, 305 },
                                            RatioCase { "1.0", 1413, 610 }));
+
+// Every width the window can take, from the smallest to the design size, as a host resizing it would
+// set it: at each the whole layout holds.
+TEST_F (EditorTest, EveryChildStaysInsideTheWindowAtEveryWidth)
+{
+    auto& editor = openEditor();
+    for (int width = 353; width <= designWidth; ++width)
+    {
+        SCOPED_TRACE (width);
+        editor.setSize (width, width * designHeight / designWidth);
+        expectLaidOutAtCurrentSize (editor);
+        if (HasFailure())
+            break; // one width's failures tell the story
+    }
+}
 
 TEST_F (EditorTest, ChildrenLieInTheirOrderWithModelKnobNeverShown)
 {
@@ -109,6 +136,9 @@ TEST_F (EditorTest, ChildrenLieInTheirOrderWithModelKnobNeverShown)
     EXPECT_EQ (found, expected);
     for (auto* child : expected)
         EXPECT_TRUE (child->isVisible());
+    // Above them all, the framework's resizing corner.
+    ASSERT_FALSE (editor.getChildren().isEmpty());
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (editor.getChildren().getLast()), nullptr);
     EXPECT_EQ (editor.modelKnob->getParentComponent(), nullptr);
 
     // A host change of the Model parameter reaches the hidden knob and nothing on screen.
@@ -170,7 +200,7 @@ TEST_F (EditorTest, PaintsTheWholeBackgroundAndNothingElse)
         juce::Graphics g (painted);
         editor.paint (g);
     }
-    EXPECT_EQ (frameDifference (painted, shippedImage ("background.png"), 0, 610), 0);
+    EXPECT_EQ (frameDifference (painted, shippedImage ("background.png"), 0, designHeight), 0);
 }
 
 TEST_F (EditorTest, KnobsReturnToTheirParameterDefaultAndShowTheirUnits)

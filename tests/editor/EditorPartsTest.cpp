@@ -299,7 +299,7 @@ TEST (EmbeddedResources, EveryImageAndTheFontAreTheShippedFilesByteForByte)
     for (const auto& path : files)
     {
         SCOPED_TRACE (path);
-        const auto fileName = juce::File (path).getFileName();
+        const auto fileName = path.fromLastOccurrenceOf ("/", false, false);
         const char* embedded = nullptr;
         int embeddedSize = 0;
         for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
