@@ -87,7 +87,10 @@ void expectFailedSaveChangesNothing (GuipluginAudioProcessor& p, const juce::Fil
     EXPECT_EQ (currentPreset (p), "Before");
     EXPECT_TRUE (presetModified (p));
     EXPECT_EQ (namesIn (folder), namesBefore) << "no temporary file stays behind";
-    EXPECT_TRUE (fileBytes (target) == bytesBefore);
+    // MemoryBlock's comparison hands memcmp the null data of an empty block: compare sizes first.
+    const auto bytesAfter = fileBytes (target);
+    EXPECT_EQ (bytesAfter.getSize(), bytesBefore.getSize());
+    EXPECT_TRUE (bytesAfter.isEmpty() || bytesAfter == bytesBefore);
 }
 } // namespace
 
