@@ -913,6 +913,17 @@ protected:
         plugin().setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     }
 
+    // After whatever came before, the undamaged chunk still restores (its Drive is -20).
+    void expectSoundChunkRestores()
+    {
+        ParameterAccess::setPlainValue (*drive, -30.0f);
+        juce::AudioBuffer<float> silence (2, blockSize);
+        OfflineRender::processInBlocks (plugin(), silence, blockSize);
+        handBack (chunk);
+        HostedPlugin::runMessageLoopFor (mirrorWaitMs);
+        EXPECT_NEAR (ParameterAccess::getPlainValue (*drive), -20.0f, 1.0e-3f);
+    }
+
     std::unique_ptr<HostedPlugin> hosted;
     juce::AudioProcessorParameter* drive = nullptr;
     juce::MemoryBlock hostState, chunk;
@@ -967,12 +978,7 @@ TEST_F (Vst3ComponentChunk, DamagedPrivateDataTailIsRefusedAndTheInstanceLivesOn
     }
 
     // The undamaged chunk still restores.
-    ParameterAccess::setPlainValue (*drive, -30.0f);
-    juce::AudioBuffer<float> silence (2, blockSize);
-    OfflineRender::processInBlocks (plugin(), silence, blockSize);
-    handBack (chunk);
-    HostedPlugin::runMessageLoopFor (mirrorWaitMs);
-    EXPECT_NEAR (ParameterAccess::getPlainValue (*drive), -20.0f, 1.0e-3f);
+    expectSoundChunkRestores();
 }
 
 // State fuzzing through the VST3 road: seeded mutations of a real chunk (bytes changed anywhere or in
@@ -1019,12 +1025,7 @@ TEST_F (Vst3ComponentChunk, MutatedChunksNeverCrashTheWrapper)
     EXPECT_GT (after.getSize(), 0u);
 
     // And it still restores a sound chunk.
-    ParameterAccess::setPlainValue (*drive, -30.0f);
-    juce::AudioBuffer<float> silence (2, blockSize);
-    OfflineRender::processInBlocks (plugin(), silence, blockSize);
-    handBack (chunk);
-    HostedPlugin::runMessageLoopFor (mirrorWaitMs);
-    EXPECT_NEAR (ParameterAccess::getPlainValue (*drive), -20.0f, 1.0e-3f);
+    expectSoundChunkRestores();
 }
 
 std::string formatName (const ::testing::TestParamInfo<Format>& format)
