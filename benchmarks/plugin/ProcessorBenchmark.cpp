@@ -5,6 +5,7 @@
 
 #include "GuipluginAudioProcessor.h"
 #include "StateDataCheck.h"
+#include "WideState.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -148,26 +149,8 @@ void blockOf64 (benchmark::State& state)
 // child with one property (range 1). Such a state must restore in well under a second.
 juce::MemoryBlock largestAcceptedState (bool trees)
 {
-    const int rootProperties = trees ? 0 : StateDataCheck::maxValues;
-    const int children = trees ? StateDataCheck::maxTrees - 1 : 0;
-    juce::MemoryOutputStream out;
-    out.writeString ("HLD-720");
-    out.writeCompressedInt (rootProperties);
-    for (int i = 0; i < rootProperties; ++i)
-    {
-        out.writeString ("p" + juce::String (i));
-        juce::var (i).writeToStream (out);
-    }
-    out.writeCompressedInt (children);
-    for (int i = 0; i < children; ++i)
-    {
-        out.writeString ("PARAM");
-        out.writeCompressedInt (1);
-        out.writeString ("id");
-        juce::var ("c" + juce::String (i)).writeToStream (out);
-        out.writeCompressedInt (0);
-    }
-    return out.getMemoryBlock();
+    return trees ? test_states::wideState (0, StateDataCheck::maxTrees - 1)
+                 : test_states::wideState (StateDataCheck::maxValues, 0);
 }
 
 void restoreLargestAcceptedState (benchmark::State& state)
