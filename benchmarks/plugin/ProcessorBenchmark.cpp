@@ -5,6 +5,7 @@
 
 #include "GuipluginAudioProcessor.h"
 #include "StateDataCheck.h"
+#include "ThrowawayHome.h"
 #include "WideState.h"
 
 #include <benchmark/benchmark.h>
@@ -12,8 +13,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -177,13 +176,8 @@ BENCHMARK (restoreLargestAcceptedState)->Arg (0)->Arg (1)->Unit (benchmark::kMil
 
 int main (int argc, char** argv)
 {
-    std::string home = (std::filesystem::temp_directory_path() / "hld720-bench-XXXXXX").string();
-    if (mkdtemp (home.data()) == nullptr)
-        return 1;
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-    std::filesystem::create_directories (home + "/Documents");
+    const auto home = throwaway::makeFolder ("hld720-bench");
+    throwaway::pointHomeAt (home);
 
     int result = 0;
     {
@@ -192,6 +186,6 @@ int main (int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
-    std::filesystem::remove_all (home);
+    throwaway::removeFolder (home);
     return result;
 }
