@@ -116,6 +116,18 @@ std::string labelFor (const LstmKernels& kernels, Input input)
     return std::string (kernels.name) + (input == Input::audio ? ", audio -24..0 dBFS" : ", SATURATED input |x| <= 400");
 }
 
+// The instruction set the arguments name (isa, saturated), with the benchmark labelled for it; none, and
+// the benchmark skipped, where this CPU or build lacks it.
+const LstmKernels* chosenKernels (benchmark::State& state)
+{
+    const auto* kernels = kernelsFor (state.range (0));
+    if (kernels == nullptr)
+        state.SkipWithError ("instruction set not available on this CPU or build");
+    else
+        state.SetLabel (labelFor (*kernels, static_cast<Input> (state.range (1))));
+    return kernels;
+}
+
 void reportSteps (benchmark::State& state)
 {
     const auto steps = static_cast<double> (state.iterations()) * blockSize;
@@ -143,26 +155,24 @@ void runOverInput (benchmark::State& state, Input input, RunBlock&& runBlock)
 
 void singleInput (benchmark::State& state)
 {
-    const auto* kernels = kernelsFor (state.range (0));
+    const auto* kernels = chosenKernels (state);
     if (kernels == nullptr)
-        return state.SkipWithError ("instruction set not available on this CPU or build");
-    const auto input = static_cast<Input> (state.range (1));
-    state.SetLabel (labelFor (*kernels, input));
+        return;
     auto lstm = shippedNetwork();
-    runOverInput (state, input, [&] (const float* in, float* out) { kernels->runSingle (lstm->net1, in, out, blockSize); });
+    runOverInput (state, static_cast<Input> (state.range (1)),
+                  [&] (const float* in, float* out) { kernels->runSingle (lstm->net1, in, out, blockSize); });
 }
 
 void conditioned (benchmark::State& state)
 {
-    const auto* kernels = kernelsFor (state.range (0));
+    const auto* kernels = chosenKernels (state);
     if (kernels == nullptr)
-        return state.SkipWithError ("instruction set not available on this CPU or build");
-    const auto input = static_cast<Input> (state.range (1));
-    state.SetLabel (labelFor (*kernels, input));
+        return;
     auto lstm = shippedNetwork();
     const ConditioningRamp ramp { -12.0f, 0.01f, true, -6.88f };
-    runOverInput (state, input, [&] (const float* in, float* out)
-                  { kernels->runConditioned (lstm->net2, lstm->cond_input, in, out, blockSize, ramp); });
+    runOverInput (state, static_cast<Input> (state.range (1)), [&] (const float* in, float* out) {
+        kernels->runConditioned (lstm->net2, lstm->cond_input, in, out, blockSize, ramp);
+    });
 }
 
 // What the processor calls: the public entry with the CPU's best instruction set.

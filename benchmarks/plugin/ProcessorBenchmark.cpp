@@ -5,14 +5,14 @@
 
 #include "GuipluginAudioProcessor.h"
 #include "StateDataCheck.h"
+#include "ThrowawayHome.h"
+#include "WideState.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -148,26 +148,8 @@ void blockOf64 (benchmark::State& state)
 // child with one property (range 1). Such a state must restore in well under a second.
 juce::MemoryBlock largestAcceptedState (bool trees)
 {
-    const int rootProperties = trees ? 0 : StateDataCheck::maxValues;
-    const int children = trees ? StateDataCheck::maxTrees - 1 : 0;
-    juce::MemoryOutputStream out;
-    out.writeString ("HLD-720");
-    out.writeCompressedInt (rootProperties);
-    for (int i = 0; i < rootProperties; ++i)
-    {
-        out.writeString ("p" + juce::String (i));
-        juce::var (i).writeToStream (out);
-    }
-    out.writeCompressedInt (children);
-    for (int i = 0; i < children; ++i)
-    {
-        out.writeString ("PARAM");
-        out.writeCompressedInt (1);
-        out.writeString ("id");
-        juce::var ("c" + juce::String (i)).writeToStream (out);
-        out.writeCompressedInt (0);
-    }
-    return out.getMemoryBlock();
+    return trees ? test_states::wideState (0, StateDataCheck::maxTrees - 1)
+                 : test_states::wideState (StateDataCheck::maxValues, 0);
 }
 
 void restoreLargestAcceptedState (benchmark::State& state)
@@ -194,13 +176,8 @@ BENCHMARK (restoreLargestAcceptedState)->Arg (0)->Arg (1)->Unit (benchmark::kMil
 
 int main (int argc, char** argv)
 {
-    std::string home = (std::filesystem::temp_directory_path() / "hld720-bench-XXXXXX").string();
-    if (mkdtemp (home.data()) == nullptr)
-        return 1;
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-    std::filesystem::create_directories (home + "/Documents");
+    const auto home = throwaway::makeFolder ("hld720-bench");
+    throwaway::pointHomeAt (home);
 
     int result = 0;
     {
@@ -209,6 +186,6 @@ int main (int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
-    std::filesystem::remove_all (home);
+    throwaway::removeFolder (home);
     return result;
 }

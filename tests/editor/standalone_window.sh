@@ -6,13 +6,9 @@ set -uo pipefail
 app=$1
 snapshot=$2
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/hld720-standalone-XXXXXX")
+. "$(dirname "$0")/../support/work_folder.sh"
 app_pid=""
-cleanup() {
-  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+use_work_folder standalone app_pid
 fail() { echo "FAIL: $*"; [ -f "$work/app.log" ] && cat "$work/app.log"; exit 1; }
 
 # A throw-away home: the app stages its models and presets under Documents and keeps its settings.

@@ -13,13 +13,9 @@ check=$1
 bundle=$2
 uri=$3
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/hld720-lv2-XXXXXX")
+. "$(dirname "$0")/../support/work_folder.sh"
 jackd_pid=""
-cleanup() {
-  if [ -n "$jackd_pid" ]; then kill "$jackd_pid" 2>/dev/null; wait "$jackd_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+use_work_folder lv2 jackd_pid
 # The plug-in stages files in ~/Documents: never the real home.
 . "$(dirname "$0")/../support/throwaway_home.sh"
 use_throwaway_home "$work"

@@ -19,8 +19,8 @@ if [ ! -x "$tool" ]; then
 fi
 [ -d "$bundle" ] || { echo "FAIL: no bundle at $bundle"; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/hld720-pluginval-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$support/work_folder.sh"
+use_work_folder pluginval
 
 use_throwaway_home "$work"
 cd "$work" || exit 1

@@ -4,6 +4,7 @@
 // takes, so that it cannot quietly decline everything.
 
 #include "FastModelReader.h"
+#include "ModeTable.h"
 #include "ModelDocuments.h"
 #include "ModelTreeReader.h"
 #include "RT_LSTM.h"
@@ -195,10 +196,10 @@ TEST (FastModelReader, TakesOnlyWhatItReadsAsTheLibraryDoes)
 
 TEST (FastModelReader, TakesTheShippedDocuments)
 {
-    for (const char* name : { "HL1.json", "HL2.json", "HL1_ultra.json", "HL2_ultra.json" })
+    for (const auto& mode : mode_table::modes)
     {
-        SCOPED_TRACE (name);
-        std::ifstream file (std::string (HLD_MODELS_DIR) + "/" + name, std::ios::binary);
+        SCOPED_TRACE (mode.fileName);
+        std::ifstream file (std::string (HLD_MODELS_DIR) + "/" + mode.fileName, std::ios::binary);
         std::string text ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
         ASSERT_FALSE (text.empty());
         auto fast = marked();

@@ -6,6 +6,7 @@
 // samples.
 
 #include "DecibelGain.h"
+#include "GainTargets.h"
 #include "PeakLevelDetector.h"
 #include "RT_LSTM.h"
 
@@ -120,8 +121,9 @@ public:
         // Both oversamplers and the delay of the plain path run in every mode.
         if (n > 0)
         {
-            const float offsetIn = juce::Decibels::decibelsToGain (inputOffsetsDb[mode]);
-            const float offsetOut = juce::Decibels::decibelsToGain (outputOffsetsDb[mode]);
+            // The offsets' values are checked on their own (GainTargetsTest); here, where they act.
+            const float offsetIn = juce::Decibels::decibelsToGain (GainTargets::modeOffsets[mode].inputDb);
+            const float offsetOut = juce::Decibels::decibelsToGain (GainTargets::modeOffsets[mode].outputDb);
             auto up = oversampler->processSamplesUp (block);
             delay (buffer, filteredHistory);
             dryOversampler->processSamplesUp (dryBlock);
@@ -227,9 +229,6 @@ private:
                 x[i] *= offsetOut;
         }
     }
-
-    static constexpr float inputOffsetsDb[] = { 0.0f, 0.0f, 2.0f, 4.0f };
-    static constexpr float outputOffsetsDb[] = { -9.5f, -16.0f, -3.2f, -6.5f };
 
     double sampleRate;
     int numChannels;

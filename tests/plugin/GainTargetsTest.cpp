@@ -1,6 +1,7 @@
 // The gain-target rules: the knobs alone set the four ramped gains (trim and drive together before the
 // filters), and each mode's level offsets around its network.
 #include "GainTargets.h"
+#include "ModeTable.h"
 
 #include <gtest/gtest.h>
 
@@ -28,19 +29,23 @@ TEST (GainTargets, KnobsSetTheFourGains)
     }
 }
 
-// The modes' offsets: the input side adds 2 dB (Ultra) and 4 dB (Boost and Ultra) to trim and drive, the
-// output side takes Output down by 9.5, 16, 3.2 and 6.5 dB. Index = boost + 2 * ultra.
+// The modes' offsets as the mode table gives them, in dB and as gains; before any mode is chosen, the
+// first mode's.
 TEST (GainTargets, ModeOffsetsLevelTheFourModels)
 {
-    const float inputDb[] = { 0.0f, 0.0f, 2.0f, 4.0f };
-    const float outputDb[] = { -9.5f, -16.0f, -3.2f, -6.5f };
+    static_assert (GainTargets::numModes == mode_table::numModes);
     for (int mode = -1; mode < GainTargets::numModes; ++mode)
     {
         SCOPED_TRACE (mode);
-        const int row = mode < 0 ? 0 : mode; // none chosen yet: the first mode's
+        const auto& expected = mode_table::modes[mode < 0 ? 0 : mode];
+        if (mode >= 0)
+        {
+            EXPECT_FLOAT_EQ (GainTargets::modeOffsets[mode].inputDb, static_cast<float> (expected.inputOffsetDb));
+            EXPECT_FLOAT_EQ (GainTargets::modeOffsets[mode].outputDb, static_cast<float> (expected.outputOffsetDb));
+        }
         const auto gains = GainTargets::offsetGainsFor (mode);
-        EXPECT_NEAR (gains.input, std::pow (10.0, inputDb[row] / 20.0), 1.0e-6);
-        EXPECT_NEAR (gains.output, std::pow (10.0, outputDb[row] / 20.0), 1.0e-6);
+        EXPECT_NEAR (gains.input, std::pow (10.0, expected.inputOffsetDb / 20.0), 1.0e-6);
+        EXPECT_NEAR (gains.output, std::pow (10.0, expected.outputOffsetDb / 20.0), 1.0e-6);
     }
     EXPECT_EQ (GainTargets::offsetGainsFor (0).input, 1.0f) << "exactly unity, so no multiply is needed";
 }

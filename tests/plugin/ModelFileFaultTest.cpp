@@ -137,7 +137,7 @@ TEST_F (ModelFileFaults, UnusableDocumentsFolderStagesInAFolderOfOurOwn)
             ownFolder = StagedModelFiles::ownFolder();
             for (int i = 0; i < StagedModelFiles::numModels; ++i)
             {
-                EXPECT_TRUE (holdsDocument (files[static_cast<size_t> (i)], i)) << stagedNames[i];
+                EXPECT_TRUE (holdsDocument (files[static_cast<size_t> (i)], i)) << StagedModelFiles::fileName (i);
                 EXPECT_EQ (files[static_cast<size_t> (i)].getParentDirectory(), documentsWritable ? documentsFolder() : ownFolder);
             }
             if (! documentsWritable)
@@ -163,8 +163,8 @@ TEST_F (ModelFileFaults, UnusableDocumentsFolderStagesInAFolderOfOurOwn)
         }
         // Documents as it was, or a folder where it was missing (the plug-in may need one for other files).
         EXPECT_TRUE (typeOf (documentsFolder()) == documentsType || (documentsType == 0 && typeOf (documentsFolder()) == S_IFDIR));
-        for (const auto* name : stagedNames)
-            EXPECT_EQ (typeOf (documentsChild (name)), 0u) << name;
+        for (int i = 0; i < StagedModelFiles::numModels; ++i)
+            EXPECT_EQ (typeOf (documentsChild (StagedModelFiles::fileName (i))), 0u) << StagedModelFiles::fileName (i);
     }
 }
 
@@ -194,7 +194,7 @@ TEST_F (ModelFileFaults, UsersOwnFileOfAModelFilesNameIsNeverTouched)
     {
         SCOPED_TRACE (c.what);
         restoreDocuments();
-        const auto users = documentsChild (stagedNames[0]);
+        const auto users = documentsChild (StagedModelFiles::fileName (0));
         if (! c.afterConstruction)
             c.make (users);
 
@@ -254,7 +254,7 @@ TEST_F (ModelFileFaults, SpecialFileInPlaceOfAModelFileNeverBlocks)
         {
             SCOPED_TRACE (juce::String (special.what) + (atConstruction ? ", there at construction" : ", put there later"));
             restoreDocuments();
-            const auto hl2 = documentsChild (stagedNames[1]);
+            const auto hl2 = documentsChild (StagedModelFiles::fileName (1));
             if (atConstruction)
                 special.make (hl2);
 
@@ -302,7 +302,7 @@ TEST_F (ModelFileFaults, HugeFileInPlaceOfAModelFileIsNotRead)
     auto p = preparedProcessor (rate, blockSize);
     runBlock (*p, block);
 
-    const auto hl2 = documentsChild (stagedNames[1]);
+    const auto hl2 = documentsChild (StagedModelFiles::fileName (1));
     ASSERT_TRUE (hl2.deleteFile());
     ASSERT_TRUE (hl2.create());
     constexpr auto hugeSize = std::uintmax_t { 8 } << 30;

@@ -2,6 +2,7 @@
 
 #include "PluginTestSupport.h"
 #include "StateDataCheck.h"
+#include "WideState.h"
 
 #include <chrono>
 #include <functional>
@@ -237,28 +238,7 @@ TEST_F (PluginState, HostileCountsAndNestingAreRefusedQuickly)
 // values or trees than any of ours come near are refused, and everything up to the limits is read.
 TEST_F (PluginState, StatesBeyondTheValueAndTreeLimitsAreRefusedAndThoseWithinRead)
 {
-    // A root with the given properties and children, each child with one property; written straight
-    // into the stream form, since building such a tree takes the same quadratic time.
-    const auto wide = [] (int rootProperties, int children) {
-        return craft ([=] (juce::MemoryOutputStream& out) {
-            out.writeString ("HLD-720");
-            out.writeCompressedInt (rootProperties);
-            for (int i = 0; i < rootProperties; ++i)
-            {
-                out.writeString ("p" + juce::String (i));
-                juce::var (i).writeToStream (out);
-            }
-            out.writeCompressedInt (children);
-            for (int i = 0; i < children; ++i)
-            {
-                out.writeString ("PARAM");
-                out.writeCompressedInt (1);
-                out.writeString ("id");
-                juce::var ("c" + juce::String (i)).writeToStream (out);
-                out.writeCompressedInt (0);
-            }
-        });
-    };
+    using test_states::wideState;
     // The whole state as a property's array value, as many elements as asked.
     const auto longArray = [] (int elements) {
         juce::Array<juce::var> values;
@@ -277,12 +257,12 @@ TEST_F (PluginState, StatesBeyondTheValueAndTreeLimitsAreRefusedAndThoseWithinRe
         bool read;
     };
     const Case cases[] = {
-        { "200,000 root properties", wide (200000, 0), false },
-        { "one root property too many", wide (values + 1, 0), false },
-        { "as many root properties as allowed", wide (values, 0), true },
-        { "one tree too many", wide (0, trees), false },
-        { "as many trees as allowed", wide (0, trees - 1), true },
-        { "values spread over trees, one too many", wide (values - trees + 2, trees - 1), false },
+        { "200,000 root properties", wideState (200000, 0), false },
+        { "one root property too many", wideState (values + 1, 0), false },
+        { "as many root properties as allowed", wideState (values, 0), true },
+        { "one tree too many", wideState (0, trees), false },
+        { "as many trees as allowed", wideState (0, trees - 1), true },
+        { "values spread over trees, one too many", wideState (values - trees + 2, trees - 1), false },
         { "an array one element too long", longArray (values), false },
         { "an array as long as allowed", longArray (values - 1), true },
     };

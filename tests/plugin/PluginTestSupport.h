@@ -24,9 +24,6 @@ inline juce::File documentsFolder()
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 
-inline const char* const stagedNames[] = { "HL1.json", "HL2.json", "HL1_ultra.json", "HL2_ultra.json" };
-
-// Clears every file the processor writes, so each test starts from a fresh Documents folder.
 // The staged model files' paths, as the reference chain reads them.
 inline std::vector<std::string> stagedPaths (const GuipluginAudioProcessor& p)
 {
@@ -36,6 +33,7 @@ inline std::vector<std::string> stagedPaths (const GuipluginAudioProcessor& p)
     return paths;
 }
 
+// Clears every file the processor writes, so each test starts from a fresh Documents folder.
 inline void clearDocuments()
 {
     documentsFolder().deleteRecursively();

@@ -1,6 +1,7 @@
 // Construction and destruction: staging the embedded model documents, removing them again, layouts and
 // the fixed answers the processor gives its host.
 
+#include "ModeTable.h"
 #include "PluginTestSupport.h"
 #include "StagedModelFiles.h"
 
@@ -20,37 +21,48 @@ protected:
         return bytes;
     }
 
+    static juce::File stagedFile (int index)
+    {
+        return documentsFolder().getChildFile (mode_table::modes[index].fileName);
+    }
+
     static void expectStagedExactly()
     {
-        for (int i = 0; i < StagedModelFiles::numModels; ++i)
+        for (int i = 0; i < mode_table::numModes; ++i)
         {
-            const auto file = documentsFolder().getChildFile (stagedNames[i]);
-            ASSERT_TRUE (file.existsAsFile()) << stagedNames[i];
-            EXPECT_TRUE (fileBytes (file) == StagedModelFiles::embeddedDocument (i)) << stagedNames[i];
+            const auto file = stagedFile (i);
+            ASSERT_TRUE (file.existsAsFile()) << file.getFileName();
+            EXPECT_TRUE (fileBytes (file) == StagedModelFiles::embeddedDocument (i)) << file.getFileName();
         }
     }
 };
 } // namespace
 
+// Each index's document is the shipped model of the mode table's file, so a mode loads its own network.
 TEST_F (ProcessorLifecycle, StagesEachDocumentByteForByteInIndexOrder)
 {
     GuipluginAudioProcessor p;
     expectStagedExactly();
-    ASSERT_EQ (p.getModelFiles().size(), 4u);
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ (p.getModelFiles()[i], documentsFolder().getChildFile (stagedNames[i]));
-    for (int i = 0; i < 4; ++i)
-        EXPECT_GT (StagedModelFiles::embeddedDocument (i).getSize(), 100000u) << "a whole trained document is embedded";
+    ASSERT_EQ (StagedModelFiles::numModels, mode_table::numModes);
+    ASSERT_EQ (p.getModelFiles().size(), static_cast<size_t> (mode_table::numModes));
+    for (int i = 0; i < mode_table::numModes; ++i)
+    {
+        SCOPED_TRACE (mode_table::modes[i].fileName);
+        EXPECT_EQ (p.getModelFiles()[static_cast<size_t> (i)], stagedFile (i));
+        EXPECT_STREQ (StagedModelFiles::fileName (i), mode_table::modes[i].fileName);
+        EXPECT_TRUE (StagedModelFiles::embeddedDocument (i)
+                     == fileBytes (juce::File (HLD_MODELS_DIR).getChildFile (mode_table::modes[i].fileName)));
+    }
 }
 
 TEST_F (ProcessorLifecycle, LeftoverCopiesOfTheDocumentsAreUsedAndRemovedAtClose)
 {
-    for (int i = 0; i < StagedModelFiles::numModels; ++i) // left over from an instance that crashed
-        documentsFolder().getChildFile (stagedNames[i]).replaceWithData (StagedModelFiles::embeddedDocument (i).getData(),
-                                                                          StagedModelFiles::embeddedDocument (i).getSize());
+    for (int i = 0; i < mode_table::numModes; ++i) // left over from an instance that crashed
+        stagedFile (i).replaceWithData (StagedModelFiles::embeddedDocument (i).getData(),
+                                        StagedModelFiles::embeddedDocument (i).getSize());
     auto p = std::make_unique<GuipluginAudioProcessor>();
     expectStagedExactly();
-    EXPECT_EQ (p->getModelFiles()[0], documentsFolder().getChildFile (stagedNames[0]));
+    EXPECT_EQ (p->getModelFiles()[0], stagedFile (0));
 
     auto second = std::make_unique<GuipluginAudioProcessor>(); // a second instance uses the same files
     EXPECT_EQ (second->getModelFiles(), p->getModelFiles());
@@ -59,8 +71,8 @@ TEST_F (ProcessorLifecycle, LeftoverCopiesOfTheDocumentsAreUsedAndRemovedAtClose
     const StandardErrorCapture quiet;
     p.reset();
     second.reset();
-    for (const auto* name : stagedNames)
-        EXPECT_FALSE (documentsFolder().getChildFile (name).exists()) << name;
+    for (int i = 0; i < mode_table::numModes; ++i)
+        EXPECT_FALSE (stagedFile (i).exists()) << stagedFile (i).getFileName();
 }
 
 TEST_F (ProcessorLifecycle, LastInstanceRemovesTheFilesAndReportsEach)

@@ -44,15 +44,15 @@ TEST (LinkedKnobs, RiffKeepsItsLevelInEveryModeAtEveryDrive)
     const float inputRms = SignalLevels::rmsDb (input);
 
     std::vector<std::vector<double>> levels; // [mode][pair]
-    for (const auto& mode : shippedModels)
+    for (const auto& model : shippedModels)
     {
         juce::String error;
         auto hosted = HostedPlugin::load (juce::File (HLD_BUILT_VST3_BUNDLE), {}, sampleRate, blockSize, error);
         ASSERT_NE (hosted, nullptr) << error;
         auto& plugin = hosted->instance();
         ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 1));
-        set (plugin, "boostButton", mode.boost ? 1.0 : 0.0);
-        set (plugin, "ultraButton", mode.ultra ? 1.0 : 0.0);
+        set (plugin, "boostButton", model.mode->boost ? 1.0 : 0.0);
+        set (plugin, "ultraButton", model.mode->ultra ? 1.0 : 0.0);
 
         levels.emplace_back();
         for (const auto& pair : pairs)
@@ -62,7 +62,7 @@ TEST (LinkedKnobs, RiffKeepsItsLevelInEveryModeAtEveryDrive)
             const auto result = OfflineRender::process (plugin, input, blockSize, prerollSamples);
             ASSERT_TRUE (SignalLevels::allFinite (result.output));
             const double level = SignalLevels::rmsDb (result.output) - inputRms;
-            EXPECT_NEAR (level, 0.0, pair.toleranceDb) << mode.name << " at " << pair.drive << "/" << -pair.drive;
+            EXPECT_NEAR (level, 0.0, pair.toleranceDb) << model.name() << " at " << pair.drive << "/" << -pair.drive;
             levels.back().push_back (level);
         }
         plugin.releaseResources();

@@ -58,7 +58,7 @@ std::unique_ptr<RT_LSTM> loadShipped (const std::string& name)
 const Shipped& shipped (const std::string& name)
 {
     for (const auto& s : shippedModels)
-        if (name == s.name)
+        if (name == s.name())
             return s;
     throw std::invalid_argument (name);
 }
@@ -122,7 +122,7 @@ Tone tone (RT_LSTM& net, int rate, double freq, double peakDb)
 VoicedCircuit circuitOf (const Shipped& model)
 {
     std::ifstream file (HLD_VOICING_FILE);
-    const auto v = nlohmann::json::parse (file).at (model.name);
+    const auto v = nlohmann::json::parse (file).at (model.name());
     return VoicedCircuit ({ v.at ("family").get<std::string>(), v.at ("rate").get<double>(), v.at ("input_scale").get<double>(),
                             v.at ("wet_gain").get<double>(), v.at ("dry_gain").get<double>() });
 }
@@ -132,12 +132,12 @@ VoicedCircuit circuitOf (const Shipped& model)
 const std::vector<Tone>& driveTable (const Shipped& model)
 {
     static std::map<std::string, std::vector<Tone>> tables;
-    auto& table = tables[model.name];
+    auto& table = tables[model.name()];
     if (table.empty())
     {
-        auto net = loadShipped (model.name);
+        auto net = loadShipped (model.name());
         for (double drive : linkedDrives)
-            table.push_back (tone (*net, model.rate, testToneHz, testTonePeakDb + drive + model.inputOffsetDb));
+            table.push_back (tone (*net, model.rate, testToneHz, testTonePeakDb + drive + model.inputOffsetDb()));
     }
     return table;
 }
@@ -145,7 +145,7 @@ const std::vector<Tone>& driveTable (const Shipped& model)
 class ShippedModel : public ::testing::TestWithParam<Shipped>
 {
 protected:
-    void SetUp() override { net = loadShipped (GetParam().name); }
+    void SetUp() override { net = loadShipped (GetParam().name()); }
 
     std::vector<float> excerpt() const { return readExcerpt ("excerpt_" + std::to_string (GetParam().rate) + ".i16"); }
 
@@ -160,7 +160,7 @@ TEST_P (ShippedModel, LoadsAsOneInputNetwork)
 TEST_P (ShippedModel, FollowsItsCircuitOnHeldOutExcerpt)
 {
     const std::vector<float> in = excerpt();
-    const std::vector<float> target = readExcerpt (std::string (GetParam().name) + "_target.i16");
+    const std::vector<float> target = readExcerpt (GetParam().name() + "_target.i16");
     ASSERT_EQ (in.size(), target.size());
     ASSERT_GT (in.size(), 10000u);
 
@@ -231,8 +231,8 @@ TEST_P (ShippedModel, UltraAndNormalOfOneFamilySoundAlike)
     const auto& other = driveTable (sibling);
     for (size_t i = 0; i < own.size(); ++i)
     {
-        const double ownLevel = own[i].gainDb + GetParam().inputOffsetDb + GetParam().outputOffsetDb;
-        const double otherLevel = other[i].gainDb + sibling.inputOffsetDb + sibling.outputOffsetDb;
+        const double ownLevel = own[i].gainDb + GetParam().inputOffsetDb() + GetParam().outputOffsetDb();
+        const double otherLevel = other[i].gainDb + sibling.inputOffsetDb() + sibling.outputOffsetDb();
         EXPECT_NEAR (ownLevel, otherLevel, 1.0) << "Drive " << linkedDrives[i];
         // Each network's THD strays from its circuit's by up to a point or so, the two siblings' perhaps
         // in opposite directions; the circuits themselves are identical here.
@@ -260,7 +260,7 @@ TEST_P (ShippedModel, ForgetsALoudPassage)
     const auto& fresh = driveTable (GetParam());
     for (size_t i = 0; i < fresh.size(); ++i)
     {
-        const double peakDb = testTonePeakDb + linkedDrives[i] + GetParam().inputOffsetDb;
+        const double peakDb = testTonePeakDb + linkedDrives[i] + GetParam().inputOffsetDb();
         const std::vector<float> x = afterLoudPassage (rate, 0.0, heldSine (rate, testToneHz, peakDb));
         const double after = measure (run (*net, x), rate, testToneHz, peakDb).thdPercent;
         EXPECT_NEAR (after, fresh[i].thdPercent, std::fmax (0.05, 0.1 * fresh[i].thdPercent)) << "Drive " << linkedDrives[i];
@@ -305,7 +305,7 @@ TEST_P (ShippedModel, EvenHarmonicsFollowItsCircuit)
 }
 
 INSTANTIATE_TEST_SUITE_P (Documents, ShippedModel, ::testing::ValuesIn (shippedModels),
-                          [] (const ::testing::TestParamInfo<Shipped>& param) { return std::string (param.param.name); });
+                          [] (const ::testing::TestParamInfo<Shipped>& param) { return param.param.name(); });
 
 TEST (ShippedModels, BoostDistortsMoreThanNormalOnceEitherDistorts)
 {

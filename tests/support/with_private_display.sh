@@ -9,13 +9,9 @@ for program in Xvfb matchbox-window-manager import; do
   command -v "$program" > /dev/null || { echo "FAIL: $program is missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/hld720-display-XXXXXX")
+. "$(dirname "$0")/work_folder.sh"
 xvfb_pid=""
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+use_work_folder display xvfb_pid
 
 # A number far from :0. With no DISPLAY set, JUCE opens :0: a headless test running beside this one
 # must not find this server there and lose its connection when the server goes at the end.

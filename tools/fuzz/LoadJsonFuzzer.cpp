@@ -4,6 +4,7 @@
 #include "FastModelReader.h"
 #include "ModelTreeReader.h"
 #include "RT_LSTM.h"
+#include "ThrowawayHome.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,32 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 
 namespace
 {
 // The document goes into a folder of this run's own, made at start and removed at exit.
-std::string scratchFolder;
 std::string path;
-
-void removeScratch()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all (scratchFolder, ignored);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    scratchFolder = (std::filesystem::temp_directory_path() / "hld720-fuzz-model-XXXXXX").string();
-    if (mkdtemp (scratchFolder.data()) == nullptr)
-        std::abort();
-    path = scratchFolder + "/model.json";
-    std::atexit (removeScratch);
+    path = throwaway::folderRemovedAtExit ("hld720-fuzz-model") + "/model.json";
     return 0;
 }
 

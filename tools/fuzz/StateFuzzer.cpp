@@ -8,6 +8,7 @@
 // itself: each three bytes name a position (two bytes) and the byte to put there. Such states stay
 // readable, so their stored values (doubles, texts, types) are what gets mutated.
 #include "GuipluginAudioProcessor.h"
+#include "ThrowawayHome.h"
 #include "Vst3ChunkCheck.h"
 
 #include <juce_events/juce_events.h>
@@ -15,10 +16,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
 namespace
 {
@@ -26,15 +25,6 @@ namespace
 // libFuzzer's exit would tear them down twice.
 juce::ScopedJuceInitialiser_GUI* juceLibrary = nullptr;
 GuipluginAudioProcessor* processor = nullptr;
-
-// The throw-away home, removed at exit (the processor's own clean-up never runs).
-std::string home;
-
-void removeHome()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
-}
 
 juce::MemoryBlock* savedState = nullptr;
 
@@ -83,14 +73,9 @@ void checkParameters()
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The processor stages files in ~/Documents: keep them in a throw-away home.
-    home = (std::filesystem::temp_directory_path() / "hld720-fuzz-XXXXXX").string();
-    if (mkdtemp (home.data()) == nullptr)
-        std::abort();
-    std::atexit (removeHome);
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    std::filesystem::create_directories (home + "/Documents");
+    // The processor stages files in ~/Documents: keep them in a throw-away home, removed at exit (the
+    // processor's own clean-up never runs).
+    throwaway::pointHomeAt (throwaway::folderRemovedAtExit ("hld720-fuzz"));
 
     juceLibrary = new juce::ScopedJuceInitialiser_GUI();
     processor = new GuipluginAudioProcessor();

@@ -3,14 +3,14 @@
 // them through IComponent::setState without crashing, hanging or exhausting memory, and the instance
 // still saves a state. Run it with the dictionary beside it, which holds the private data's marker:
 //   vst3_state_fuzzer -dict=tools/fuzz/vst3_state.dict CORPUS
+#include "ThrowawayHome.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include <juce_core/system/juce_CompilerWarnings.h>
 #include <juce_core/system/juce_TargetPlatform.h>
@@ -108,27 +108,13 @@ public:
 
 // Lives until the process ends, like the processor of the in-process state fuzzer.
 Vst::IComponent* component = nullptr;
-
-// The throw-away home, removed at exit (the plug-in's own clean-up never runs).
-std::string home;
-
-void removeHome()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The plug-in stages files in ~/Documents: keep them in a throw-away home.
-    home = (std::filesystem::temp_directory_path() / "hld720-fuzz-vst3-XXXXXX").string();
-    if (mkdtemp (home.data()) == nullptr)
-        std::abort();
-    std::atexit (removeHome);
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    std::filesystem::create_directories (home + "/Documents");
+    // The plug-in stages files in ~/Documents: keep them in a throw-away home, removed at exit (the
+    // plug-in's own clean-up never runs).
+    throwaway::pointHomeAt (throwaway::folderRemovedAtExit ("hld720-fuzz-vst3"));
 
     auto* factory = GetPluginFactory();
     for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)

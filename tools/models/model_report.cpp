@@ -5,6 +5,7 @@
 //
 //   hld_model_report <models dir> <pairs dir>
 
+#include "GainTargets.h"
 #include "RT_LSTM.h"
 
 #include <array>
@@ -18,19 +19,26 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
+// In index order, as the processor's gain table lists the modes.
 struct ModelInfo
 {
     const char* name;
     double rate;
-    double unityGainDb; // small-signal gain that gives unity on the linked knobs: -(input + output offset)
 };
 
-const std::array<ModelInfo, 4> models { {
-    { "HL1", 44100.0, 9.5 },
-    { "HL2", 44100.0, 16.0 },
-    { "HL1_ultra", 176400.0, 1.2 },
-    { "HL2_ultra", 176400.0, 2.5 },
+const std::array<ModelInfo, GainTargets::numModes> models { {
+    { "HL1", 44100.0 },
+    { "HL2", 44100.0 },
+    { "HL1_ultra", 176400.0 },
+    { "HL2_ultra", 176400.0 },
 } };
+
+// The small-signal gain that gives unity on the linked knobs: -(input + output offset).
+double unityGainDb (size_t index)
+{
+    const auto& offsets = GainTargets::modeOffsets[index];
+    return -(static_cast<double> (offsets.inputDb) + static_cast<double> (offsets.outputDb));
+}
 
 std::vector<float> readFloats (const std::string& path)
 {
@@ -164,7 +172,7 @@ int main (int argc, char** argv)
         std::printf ("%-10s %6d %8.3f%% %9.3f%% %9.2e %9.3f %7.1f %7.1f", info.name, net.input_size, 100.0 * testEsr,
                      100.0 * sustainedEsr, dc, loudest, thd, even);
         for (double f : { 110.0, 220.0, 1000.0 })
-            std::printf (" %+7.2f", smallSignalDb (net, info.rate, f) - info.unityGainDb);
+            std::printf (" %+7.2f", smallSignalDb (net, info.rate, f) - unityGainDb (m));
         std::printf ("\n");
     }
     std::printf ("(110 Hz, 220 Hz, 1 kHz: small-signal gain minus the gain that gives unity on the linked knobs, dB)\n");

@@ -13,6 +13,8 @@
  #include "GuipluginAudioProcessor.h"
 #endif
 
+#include "ThrowawayHome.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,7 +22,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <thread>
 #include <time.h>
@@ -68,18 +69,6 @@ bool parse (int argc, char** argv, Options& options)
             return false;
     }
     return options.mode == "restore" || options.mode == "editor" || options.mode == "params";
-}
-
-// The processor writes into Documents: a throw-away home keeps it away from the user's.
-void useTemporaryHome()
-{
-    std::string home = (std::filesystem::temp_directory_path() / "hld720-stress-XXXXXX").string();
-    if (mkdtemp (home.data()) == nullptr)
-        std::abort();
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    setenv ("HLD720_SETTINGS_FOLDER", (home + "/settings").c_str(), 1);
-    std::filesystem::create_directories (home + "/Documents");
 }
 
 bool isSwitch (const juce::AudioProcessorParameter& parameter)
@@ -288,7 +277,8 @@ int main (int argc, char** argv)
                      " [--bundle PATH.vst3]\n";
         return 2;
     }
-    useTemporaryHome();
+    // The processor writes into Documents: a throw-away home keeps it away from the user's.
+    throwaway::pointHomeAt (throwaway::folderRemovedAtExit ("hld720-stress"));
     juce::ScopedJuceInitialiser_GUI juce;
 
 #if HLD_STRESS_HOSTED
