@@ -1,11 +1,9 @@
 #pragma once
 
+#include "PresetFolderListing.h"
 #include "ProcessorPresetManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <set>
-#include <string>
 
 // The preset menu: lists the preset folder (sub-folders as sub-menus), loads the chosen preset into the
 // processor, and marks the current preset as modified when anything else in the state changes while it
@@ -21,7 +19,7 @@ public:
     // Rebuilds the menu from disk and shows the current preset, with "*" when it has been modified.
     void refreshMenu();
     // Fills menu with folder's sub-folders (as sub-menus) and then its own presets.
-    void populateMenu (juce::PopupMenu& menu, const juce::File& folder);
+    void populateMenu (juce::PopupMenu& menu, const PresetFolderListing& folder);
     // Binds the two values to the properties of the tree the parameter state holds now.
     void updateValueRefs();
 
@@ -40,9 +38,6 @@ private:
     void loadSelectedPreset();
     juce::File askForPresetToOpen();
     void markAsModified();
-    bool enterFolderOnce (const juce::File& folder);
-
-    std::set<std::string> foldersEntered;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBox)
 };
