@@ -61,6 +61,41 @@ void PresetBox::populateMenu (juce::PopupMenu& menu, const PresetFolderListing& 
 }
 
 //==============================================================================
+void PresetBox::selectPreviousPreset()
+{
+    const int selected = getSelectedItemIndex();
+    const int previous = selected > 0 ? selected - 1 : getNumItems() - 1;
+    setSelectedId (getItemId (previous), juce::sendNotificationAsync);
+}
+
+bool PresetBox::selectNextPreset()
+{
+    const int count = getNumItems();
+    if (count == 0)
+        return false;
+    setSelectedId (getItemId ((getSelectedItemIndex() + 1) % count), juce::sendNotificationAsync);
+    return true;
+}
+
+void PresetBox::deleteSelectedPreset()
+{
+    const int index = getSelectedItemIndex();
+    const auto& files = presetManager.presetFilePaths;
+    if (index < 0 || index >= files.size())
+        return;
+
+    const auto file = files[index];
+    if (! file.existsAsFile())
+        return;
+
+    file.deleteFile();
+    presetModifiedValue = false;
+    currentPresetValue = juce::String();
+    refreshMenu();
+    setSelectedItemIndex (-1, juce::sendNotificationSync);
+}
+
+//==============================================================================
 void PresetBox::loadSelectedPreset()
 {
     const bool wasLoading = isLoadingPreset;

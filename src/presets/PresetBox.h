@@ -23,6 +23,15 @@ public:
     // Binds the two values to the properties of the tree the parameter state holds now.
     void updateValueRefs();
 
+    // Select the neighbouring item, wrapping at the ends (from no selection: the first, or the last); the
+    // preset loads when the notification arrives. Previous with no items clears the shown name. Next with
+    // no items does nothing and returns false.
+    void selectPreviousPreset();
+    bool selectNextPreset();
+    // Deletes the selected preset's file, clears the current preset's name and flag and rebuilds the
+    // menu, loading nothing. Does nothing unless the selection names an existing plain file.
+    void deleteSelectedPreset();
+
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;
 
