@@ -6,10 +6,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The preset menu: lists the preset folder (sub-folders as sub-menus), loads the chosen preset into the
-// processor, and marks the current preset as modified when anything else in the state changes while it
-// exists. The "*" of a modified preset shows from the next rebuild of the menu. Lives on the message
-// thread, and so do the state tree's changes it hears of: the processor hands restores made on other
-// threads over to the message thread, and takes states without touching the tree.
+// processor, steps through the presets and deletes the selected one for the editor's buttons, and marks
+// the current preset as modified when anything else in the state changes while it exists. The "*" of a
+// modified preset shows from the next rebuild of the menu. Lives on the message thread, and so do the
+// state tree's changes it hears of: the processor hands restores made on other threads over to the
+// message thread, and takes states without touching the tree.
 class PresetBox : public juce::ComboBox, public juce::ValueTree::Listener
 {
 public:
@@ -38,6 +39,7 @@ public:
     ProcessorPresetManager& presetManager;
     bool isLoadingPreset = false;
     int nextItemId = 1;
+    // Copies of the manager's, taken at construction; the manager lists the folder for the menu.
     juce::File presetFolder;
     juce::String presetExtension;
     juce::Value presetModifiedValue;

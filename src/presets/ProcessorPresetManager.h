@@ -7,9 +7,9 @@
 
 #include <optional>
 
-// The processor's keeper of presets: where preset files live, the two state properties that name the
-// current preset and say whether it has changed, and the writing of the state into a preset file. A
-// preset file holds exactly the bytes of the processor's saved state.
+// The processor's keeper of presets: where preset files live and which of them the menu lists, the two
+// state properties that name the current preset and say whether it has changed, and the writing of the
+// state into a preset file. A preset file holds exactly the bytes of the processor's saved state.
 class ProcessorPresetManager
 {
 public:
