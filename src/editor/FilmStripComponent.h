@@ -26,7 +26,7 @@ private:
     std::atomic<float>& watchedValue;
     juce::Image filmStrip;
     std::uint64_t numFrames = 1;
-    float alpha = 1.0f;
+    const float alpha = 1.0f; // the frame is drawn opaque
 
     JUCE_DECLARE_NON_COPYABLE (FilmStripComponent)
 };

@@ -333,40 +333,19 @@ void GuipluginAudioProcessorEditor::savePreset()
 
 void GuipluginAudioProcessorEditor::deleteSelectedPreset()
 {
-    const int index = presetBox.getSelectedItemIndex();
-    const auto& files = presetBox.presetManager.presetFilePaths;
-    if (index < 0 || index >= files.size())
-        return;
-
-    const auto file = files[index];
-    if (! file.existsAsFile())
-        return;
-
-    file.deleteFile();
-    presetBox.presetModifiedValue = false;
-    presetBox.currentPresetValue = juce::String();
-    presetBox.refreshMenu();
-    presetBox.setSelectedItemIndex (-1, juce::sendNotificationSync);
+    presetBox.deleteSelectedPreset();
 }
 
 void GuipluginAudioProcessorEditor::selectPreviousPreset()
 {
-    const int selected = presetBox.getSelectedItemIndex();
-    const int count = presetBox.getNumItems();
-    const int previous = selected > 0 ? selected - 1 : count - 1;
-    presetBox.setSelectedId (presetBox.getItemId (previous), juce::sendNotificationAsync);
+    presetBox.selectPreviousPreset();
     audioProcessor.requestFade (fadeBlocksOnPresetStep);
 }
 
 void GuipluginAudioProcessorEditor::selectNextPreset()
 {
-    const int selected = presetBox.getSelectedItemIndex();
-    const int count = presetBox.getNumItems();
-    if (count == 0)
-        return;
-    const int next = (selected + 1) % count;
-    presetBox.setSelectedId (presetBox.getItemId (next), juce::sendNotificationAsync);
-    audioProcessor.requestFade (fadeBlocksOnPresetStep);
+    if (presetBox.selectNextPreset())
+        audioProcessor.requestFade (fadeBlocksOnPresetStep);
 }
 
 void GuipluginAudioProcessorEditor::toggleChanged (Retrotogglebutton& toggle, bool& flag,

@@ -19,7 +19,8 @@ public:
                             const juce::Colour* textColour) override;
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
 
-    float cornerSize = 0.0f;
+    // Square corners for the menu and its highlighted entry.
+    const float cornerSize = 0.0f;
 
 private:
     juce::Font presetFont() const;

@@ -1,26 +1,9 @@
 #include "PresetBox.h"
 
-#include "PresetFileWriter.h"
 #include "readRegularFile.h"
-
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
-#include <vector>
 
 namespace
 {
-// Presets are ordered by full path, letters compared in upper case; equal paths keep their listing order.
-bool comesBefore (const juce::File& a, const juce::File& b)
-{
-    return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
-}
-
-void insertSorted (std::vector<juce::File>& files, const juce::File& file)
-{
-    files.insert (std::upper_bound (files.begin(), files.end(), file, comesBefore), file);
-}
-
 // No preset of ours comes near this size; a larger file is not a preset and is not read into memory.
 constexpr size_t largestPresetFile = 16 * 1024 * 1024;
 } // namespace
@@ -54,12 +37,8 @@ void PresetBox::updateValueRefs()
 
 void PresetBox::refreshMenu()
 {
-    presetManager.presetFilePaths.clear();
     clear (juce::sendNotificationAsync);
-
-    foldersEntered.clear();
-    enterFolderOnce (presetFolder);
-    populateMenu (*getRootMenu(), presetFolder);
+    populateMenu (*getRootMenu(), presetManager.refreshPresetFiles());
     nextItemId = 1;
 
     setText (currentPresetValue.toString(), juce::dontSendNotification);
@@ -67,41 +46,53 @@ void PresetBox::refreshMenu()
         setText (getItemText (getSelectedItemIndex()) + "*", juce::dontSendNotification);
 }
 
-void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder)
+// Ids follow the order of the manager's list: sub-menus first, depth first, then the folder's own presets.
+void PresetBox::populateMenu (juce::PopupMenu& menu, const PresetFolderListing& folder)
 {
-    PresetFileWriter::removeStaleTemporaries (folder, presetExtension);
-
-    std::vector<juce::File> presets;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
-                                                            juce::File::FollowSymlinks::yes))
+    for (const auto& subFolder : folder.subFolders)
     {
-        const auto file = entry.getFile();
-        if (file.hasFileExtension (presetExtension))
-        {
-            insertSorted (presets, file);
-        }
-        else if (entry.isDirectory() && enterFolderOnce (file))
-        {
-            juce::PopupMenu subMenu;
-            populateMenu (subMenu, file);
-            menu.addSubMenu (file.getFileNameWithoutExtension(), subMenu, true);
-        }
+        juce::PopupMenu subMenu;
+        populateMenu (subMenu, subFolder);
+        menu.addSubMenu (subFolder.name, subMenu, true);
     }
 
-    for (const auto& file : presets)
-    {
+    for (const auto& file : folder.presets)
         menu.addItem (nextItemId++, file.getFileNameWithoutExtension(), true, false);
-        presetManager.presetFilePaths.add (file);
-    }
 }
 
-// A link back to an enclosing folder would make the scan descend without end, and two links to one
-// folder would list it twice: each real folder is entered once per rebuild.
-bool PresetBox::enterFolderOnce (const juce::File& folder)
+//==============================================================================
+void PresetBox::selectPreviousPreset()
 {
-    std::error_code error;
-    const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
-    return foldersEntered.insert (error ? folder.getFullPathName().toStdString() : real.string()).second;
+    const int selected = getSelectedItemIndex();
+    const int previous = selected > 0 ? selected - 1 : getNumItems() - 1;
+    setSelectedId (getItemId (previous), juce::sendNotificationAsync);
+}
+
+bool PresetBox::selectNextPreset()
+{
+    const int count = getNumItems();
+    if (count == 0)
+        return false;
+    setSelectedId (getItemId ((getSelectedItemIndex() + 1) % count), juce::sendNotificationAsync);
+    return true;
+}
+
+void PresetBox::deleteSelectedPreset()
+{
+    const int index = getSelectedItemIndex();
+    const auto& files = presetManager.presetFilePaths;
+    if (index < 0 || index >= files.size())
+        return;
+
+    const auto file = files[index];
+    if (! file.existsAsFile())
+        return;
+
+    file.deleteFile();
+    presetModifiedValue = false;
+    currentPresetValue = juce::String();
+    refreshMenu();
+    setSelectedItemIndex (-1, juce::sendNotificationSync);
 }
 
 //==============================================================================

@@ -52,6 +52,13 @@ juce::Result ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listen
     return written;
 }
 
+PresetFolderListing ProcessorPresetManager::refreshPresetFiles()
+{
+    auto listing = PresetFolderListing::read (presetFolder, presetExtension);
+    presetFilePaths = listing.presetsInMenuOrder();
+    return listing;
+}
+
 juce::File ProcessorPresetManager::askForSaveTarget()
 {
     PresetFileDialog::Request request;

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "PresetFileDialog.h"
+#include "PresetFolderListing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
 
-// The processor's keeper of presets: where preset files live, the two state properties that name the
-// current preset and say whether it has changed, and the writing of the state into a preset file. A
-// preset file holds exactly the bytes of the processor's saved state.
+// The processor's keeper of presets: where preset files live and which of them the menu lists, the two
+// state properties that name the current preset and say whether it has changed, and the writing of the
+// state into a preset file. A preset file holds exactly the bytes of the processor's saved state.
 class ProcessorPresetManager
 {
 public:
@@ -23,11 +24,15 @@ public:
     // returns what went wrong; telling the user is the caller's part.
     juce::Result savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file);
 
+    // Reads the preset folder from disk, keeps its presets in menu order in presetFilePaths and returns
+    // the listing for the menu. Message thread only.
+    PresetFolderListing refreshPresetFiles();
+
     juce::AudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& apvts;
     juce::Identifier presetModifiedId { "Preset_Has_Been_Modified" };
     juce::Identifier currentPresetId { "Current_Selected_Preset" };
-    // The preset files in menu order; filled by the preset box, read by the box and the editor.
+    // The preset files in menu order, as the last refreshPresetFiles found them; read by the preset box.
     juce::Array<juce::File> presetFilePaths;
     juce::File presetFolder;
     juce::String presetExtension { ".rcp" };

@@ -220,6 +220,48 @@ TEST_F (PresetMenu, ASubFolderPresetWinsOverTheSameNameAtTheRoot)
     EXPECT_EQ (box.presetManager.presetFilePaths[0], presetFolder().getChildFile ("Amp/Lead.rcp"));
 }
 
+// Next says whether it had anything to step to: with no items it changes nothing, where Previous
+// clears the shown name.
+TEST_F (PresetMenu, StepsWrapAtTheEndsAndNextSaysWhenThereIsNothingToStepTo)
+{
+    struct Case
+    {
+        std::initializer_list<const char*> entries;
+        const char* current;
+        bool next;
+        bool stepped;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { { "A.rcp", "B.rcp", "C.rcp" }, "B", true, true, "C" },
+        { { "A.rcp", "B.rcp", "C.rcp" }, "C", true, true, "A" },
+        { { "A.rcp", "B.rcp", "C.rcp" }, "", true, true, "A" },
+        { { "A.rcp", "B.rcp", "C.rcp" }, "B", false, true, "A" },
+        { { "A.rcp", "B.rcp", "C.rcp" }, "A", false, true, "C" },
+        { { "A.rcp", "B.rcp", "C.rcp" }, "", false, true, "C" },
+        { {}, "Gone", true, false, "Gone" },
+        { {}, "Gone", false, true, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.next ? "Next from " : "Previous from ") + c.current
+                      + (c.entries.size() == 0 ? " in an empty menu" : ""));
+        emptyPresetFolder();
+        makeEntries (c.entries);
+        processor->apvts->state.setProperty ("Current_Selected_Preset", c.current, nullptr);
+        PresetBox box (*processor->presetManager);
+
+        bool stepped = true;
+        if (c.next)
+            stepped = box.selectNextPreset();
+        else
+            box.selectPreviousPreset();
+        EXPECT_EQ (stepped, c.stepped);
+        EXPECT_EQ (box.getText(), c.shown);
+        runMessageLoop (20); // the empty files load nothing
+    }
+}
+
 //==============================================================================
 TEST_F (PresetMenu, ChoosingAPresetRestoresItsValuesAndStoredName)
 {
