@@ -64,6 +64,20 @@ float knobValueForStep (float fromHz, float toHz, int start, int length, int blo
     return static_cast<float> (fromHz + (toHz - fromHz) * position);
 }
 
+// Runs a block through a filter that follows its knob in steps of filterStepSamples: before each step
+// setCutoff gets the knob's value for it, then run(start, end) filters the step's samples. Real-time:
+// the callables are template arguments (no std::function), nothing is allocated.
+template <typename SetCutoff, typename Run>
+void inFilterSteps (int numSamples, float fromHz, float toHz, SetCutoff setCutoff, Run run)
+{
+    for (int start = 0; start < numSamples; start += filterStepSamples)
+    {
+        const int end = juce::jmin (numSamples, start + filterStepSamples);
+        setCutoff (knobValueForStep (fromHz, toHz, start, end - start, numSamples));
+        run (start, end);
+    }
+}
+
 // Oversampling stages for the rates the chain is voiced for; -1 for any other rate.
 int listedOversamplingStages (double sampleRate)
 {
@@ -547,13 +561,10 @@ void GuipluginAudioProcessor::setLowPassCutoff (float hz)
 // blocks: the high-pass follows its knob in steps of filterStepSamples instead.
 void GuipluginAudioProcessor::applyInputFilters (juce::AudioBuffer<float>& buffer, int numChannels)
 {
-    const int n = buffer.getNumSamples();
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    for (int start = 0; start < n; start += filterStepSamples)
-    {
-        const int end = juce::jmin (n, start + filterStepSamples);
-        setHighPassCutoff (knobValueForStep (highPassFromHz, highPassToHz, start, end - start, n));
+    const auto setCutoff = [this] (float hz) { setHighPassCutoff (hz); };
+    inFilterSteps (buffer.getNumSamples(), highPassFromHz, highPassToHz, setCutoff, [&] (int start, int end) {
         if (right != nullptr)
         {
             for (int i = start; i < end; ++i)
@@ -569,7 +580,7 @@ void GuipluginAudioProcessor::applyInputFilters (juce::AudioBuffer<float>& buffe
             for (int i = start; i < end; ++i)
                 left[i] = highPassLeft.processSample (preLowPassLeft.processSample (left[i]));
         }
-    }
+    });
 }
 
 // The network paths, on the filtered input in the block. The oversamplers and the delay of the paths
@@ -688,20 +699,17 @@ void GuipluginAudioProcessor::runModelPath (const ModelPath& path, juce::dsp::Au
 // The low-pass follows its knob in steps, as the high-pass does.
 void GuipluginAudioProcessor::applyOutputFilter (juce::AudioBuffer<float>& buffer, int numChannels)
 {
-    const int n = buffer.getNumSamples();
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    for (int start = 0; start < n; start += filterStepSamples)
-    {
-        const int end = juce::jmin (n, start + filterStepSamples);
-        setLowPassCutoff (knobValueForStep (lowPassFromHz, lowPassToHz, start, end - start, n));
+    const auto setCutoff = [this] (float hz) { setLowPassCutoff (hz); };
+    inFilterSteps (buffer.getNumSamples(), lowPassFromHz, lowPassToHz, setCutoff, [&] (int start, int end) {
         for (int i = start; i < end; ++i)
         {
             left[i] = lowPassLeft.processSample (left[i]);
             if (right != nullptr)
                 right[i] = lowPassRight.processSample (right[i]);
         }
-    }
+    });
 }
 
 void GuipluginAudioProcessor::mixInDry (juce::AudioBuffer<float>& buffer, int numChannels)
