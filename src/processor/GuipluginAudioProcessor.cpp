@@ -120,14 +120,26 @@ juce::dsp::AudioBlock<float> firstChannels (juce::AudioBuffer<float>& buffer, in
     return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, static_cast<size_t> (numChannels));
 }
 
-juce::dsp::ProcessContextReplacing<float> replacing (juce::dsp::AudioBlock<float>& block)
+// Hosts may send blocks without samples (to pass parameter changes on). Such a block still runs the
+// chain's switches and counters, but no stage may ask it for channel data: the helpers below skip it.
+template <typename Processor>
+void processInPlace (Processor& processor, juce::dsp::AudioBlock<float>& block)
 {
-    return juce::dsp::ProcessContextReplacing<float> (block);
+    if (block.getNumSamples() > 0)
+        processor.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void copySamples (juce::dsp::AudioBlock<float>& to, const juce::dsp::AudioBlock<float>& from)
+{
+    if (from.getNumSamples() > 0)
+        to.copyFrom (from);
 }
 
 // A NaN or infinity would stay in the networks' and filters' state for good: it enters as silence.
 void silenceNonFinite (juce::dsp::AudioBlock<float>& block)
 {
+    if (block.getNumSamples() == 0)
+        return;
     for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
     {
         float* samples = block.getChannelPointer (channel);
@@ -139,6 +151,8 @@ void silenceNonFinite (juce::dsp::AudioBlock<float>& block)
 
 bool allFinite (const juce::dsp::AudioBlock<float>& block)
 {
+    if (block.getNumSamples() == 0)
+        return true;
     for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
     {
         const float* samples = block.getChannelPointer (channel);
@@ -390,15 +404,15 @@ void GuipluginAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bo
 
     updateFilterCoefficients (highPassHz, lowPassHz);
 
-    inputGain.process (replacing (block));
+    processInPlace (inputGain, block);
     applyInputFilters (buffer, numChannels);
     runModelPaths (buffer, numChannels, driveDb);
-    dcBlocker.process (replacing (block));
+    processInPlace (dcBlocker, block);
     fade.process (buffer, numChannels);
     applyOutputFilter (buffer, numChannels);
-    outputGain.process (replacing (block));
+    processInPlace (outputGain, block);
     mixInDry (buffer, numChannels);
-    outputTrimGain.process (replacing (block));
+    processInPlace (outputTrimGain, block);
     mixWithPassThrough (block);
     if (! allFinite (block))
         restartChain (block);
@@ -416,13 +430,13 @@ bool GuipluginAudioProcessor::followPowerSwitch (juce::dsp::AudioBlock<float>& b
 {
     auto delayed = firstChannels (delayedInput, static_cast<int> (block.getNumChannels()))
                        .getSubBlock (0, block.getNumSamples());
-    delayed.copyFrom (block);
+    copySamples (delayed, block);
     latencyDelay.process (delayed);
 
     if (power && chainStopped)
     {
         passLevel.setValue (1.0f);
-        block.copyFrom (delayed);
+        copySamples (block, delayed);
         return true;
     }
     if (! power && chainStopped)
@@ -715,7 +729,7 @@ void GuipluginAudioProcessor::applyOutputFilter (juce::AudioBuffer<float>& buffe
 void GuipluginAudioProcessor::mixInDry (juce::AudioBuffer<float>& buffer, int numChannels)
 {
     auto dryBlock = firstChannels (dryCopy, numChannels);
-    dryGain.process (replacing (dryBlock));
+    processInPlace (dryGain, dryBlock);
     for (int channel = 0; channel < numChannels; ++channel)
         buffer.addFrom (channel, 0, dryCopy, channel, 0, buffer.getNumSamples());
 }
