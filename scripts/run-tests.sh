@@ -21,9 +21,8 @@ HOME="$build_home" cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "$@"
 
 # The programs labelled "unit" (the network, processor, presets, artwork and the editor without a
-# display; no bundle, outside host or window) in Debug, where JUCE's assertions run (they print; they do
-# not fail a test yet), with every object instrumented; a sanitizer finding ends the program and fails
-# its test.
+# display; no bundle, outside host or window) in Debug, where a JUCE assertion fails the test that meets
+# it, with every object instrumented; a sanitizer finding ends the program and fails its test.
 cmake -S . -B "$sanitize_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHLD_SANITIZE=ON -DHLD_BUILD_BENCHMARKS=OFF
 cmake --build "$sanitize_build" -j "$jobs" --target hld_unit_tests
 ASAN_OPTIONS=${ASAN_OPTIONS:-check_initialization_order=1:strict_init_order=1} \

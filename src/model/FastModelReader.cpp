@@ -422,31 +422,35 @@ bool shapesFit (const ArrayShape (&arrays)[arrayCount], int inputs)
            && isMatrix (arrays[denseWeights], 1, hiddenSize, false) && isVector (arrays[denseBias], 1);
 }
 
+// Reads a weight matrix stored one row per gate unit: row r's value c goes to place (gate, c, unit).
+template <typename Place>
+void readGateRows (const ArrayShape& shape, const char* end, int columns, Place place)
+{
+    ValueCursor cursor (shape.start, end);
+    for (int r = 0; r < gateRows; ++r)
+    {
+        const int q = swappedGate[r / hiddenSize], j = r % hiddenSize;
+        cursor.enterRow();
+        for (int c = 0; c < columns; ++c)
+            place (q, c, j) = cursor.next();
+        cursor.leaveRow();
+    }
+}
+
 template <int N>
 void fill (LSTMNetwork<N>& net, const ArrayShape (&arrays)[arrayCount], const char* end)
 {
     using Net = LSTMNetwork<N>;
 
-    ValueCursor input (arrays[inputWeights].start, end);
-    for (int r = 0; r < gateRows; ++r)
-    {
-        const int q = swappedGate[r / hiddenSize], j = r % hiddenSize;
-        input.enterRow();
-        for (int m = 0; m < N; ++m)
-            net.input_weights[Net::inputIndex (q, m, j)] = input.next();
-        net.single_input_weights[Net::gateIndex (q, j)] = net.input_weights[Net::inputIndex (q, 0, j)];
-        input.leaveRow();
-    }
+    readGateRows (arrays[inputWeights], end, N,
+                  [&net] (int q, int m, int j) -> float& { return net.input_weights[Net::inputIndex (q, m, j)]; });
+    for (int q = 0; q < Net::numGates; ++q)
+        for (int j = 0; j < hiddenSize; ++j)
+            net.single_input_weights[Net::gateIndex (q, j)] = net.input_weights[Net::inputIndex (q, 0, j)];
 
-    ValueCursor recurrent (arrays[recurrentWeights].start, end);
-    for (int r = 0; r < gateRows; ++r)
-    {
-        const int q = swappedGate[r / hiddenSize], j = r % hiddenSize;
-        recurrent.enterRow();
-        for (int k = 0; k < hiddenSize; ++k)
-            net.recurrent_weights[Net::recurrentIndex (q, k, j)] = recurrent.next();
-        recurrent.leaveRow();
-    }
+    readGateRows (arrays[recurrentWeights], end, hiddenSize, [&net] (int q, int k, int j) -> float& {
+        return net.recurrent_weights[Net::recurrentIndex (q, k, j)];
+    });
 
     // The two bias vectors summed in single precision, input side first.
     ValueCursor inputSide (arrays[inputBias].start, end), hiddenSide (arrays[hiddenBias].start, end);

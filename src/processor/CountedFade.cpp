@@ -101,6 +101,8 @@ void CountedFade::processSection (juce::AudioBuffer<float>& buffer, int numChann
 
 void CountedFade::rampDownOrClear (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length)
 {
+    if (length == 0)
+        return; // a block without samples has no channel data to ask for
     const int ramped = juce::jmin (length, static_cast<int> (std::ceil (gain / decrement)));
     for (int channel = 0; channel < numChannels; ++channel)
     {

@@ -64,6 +64,20 @@ float knobValueForStep (float fromHz, float toHz, int start, int length, int blo
     return static_cast<float> (fromHz + (toHz - fromHz) * position);
 }
 
+// Runs a block through a filter that follows its knob in steps of filterStepSamples: before each step
+// setCutoff gets the knob's value for it, then run(start, end) filters the step's samples. Real-time:
+// the callables are template arguments (no std::function), nothing is allocated.
+template <typename SetCutoff, typename Run>
+void inFilterSteps (int numSamples, float fromHz, float toHz, SetCutoff setCutoff, Run run)
+{
+    for (int start = 0; start < numSamples; start += filterStepSamples)
+    {
+        const int end = juce::jmin (numSamples, start + filterStepSamples);
+        setCutoff (knobValueForStep (fromHz, toHz, start, end - start, numSamples));
+        run (start, end);
+    }
+}
+
 // Oversampling stages for the rates the chain is voiced for; -1 for any other rate.
 int listedOversamplingStages (double sampleRate)
 {
@@ -106,14 +120,26 @@ juce::dsp::AudioBlock<float> firstChannels (juce::AudioBuffer<float>& buffer, in
     return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, static_cast<size_t> (numChannels));
 }
 
-juce::dsp::ProcessContextReplacing<float> replacing (juce::dsp::AudioBlock<float>& block)
+// Hosts may send blocks without samples (to pass parameter changes on). Such a block still runs the
+// chain's switches and counters, but no stage may ask it for channel data: the helpers below skip it.
+template <typename Processor>
+void processInPlace (Processor& processor, juce::dsp::AudioBlock<float>& block)
 {
-    return juce::dsp::ProcessContextReplacing<float> (block);
+    if (block.getNumSamples() > 0)
+        processor.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void copySamples (juce::dsp::AudioBlock<float>& to, const juce::dsp::AudioBlock<float>& from)
+{
+    if (from.getNumSamples() > 0)
+        to.copyFrom (from);
 }
 
 // A NaN or infinity would stay in the networks' and filters' state for good: it enters as silence.
 void silenceNonFinite (juce::dsp::AudioBlock<float>& block)
 {
+    if (block.getNumSamples() == 0)
+        return;
     for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
     {
         float* samples = block.getChannelPointer (channel);
@@ -125,6 +151,8 @@ void silenceNonFinite (juce::dsp::AudioBlock<float>& block)
 
 bool allFinite (const juce::dsp::AudioBlock<float>& block)
 {
+    if (block.getNumSamples() == 0)
+        return true;
     for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
     {
         const float* samples = block.getChannelPointer (channel);
@@ -376,15 +404,15 @@ void GuipluginAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bo
 
     updateFilterCoefficients (highPassHz, lowPassHz);
 
-    inputGain.process (replacing (block));
+    processInPlace (inputGain, block);
     applyInputFilters (buffer, numChannels);
     runModelPaths (buffer, numChannels, driveDb);
-    dcBlocker.process (replacing (block));
+    processInPlace (dcBlocker, block);
     fade.process (buffer, numChannels);
     applyOutputFilter (buffer, numChannels);
-    outputGain.process (replacing (block));
+    processInPlace (outputGain, block);
     mixInDry (buffer, numChannels);
-    outputTrimGain.process (replacing (block));
+    processInPlace (outputTrimGain, block);
     mixWithPassThrough (block);
     if (! allFinite (block))
         restartChain (block);
@@ -402,13 +430,13 @@ bool GuipluginAudioProcessor::followPowerSwitch (juce::dsp::AudioBlock<float>& b
 {
     auto delayed = firstChannels (delayedInput, static_cast<int> (block.getNumChannels()))
                        .getSubBlock (0, block.getNumSamples());
-    delayed.copyFrom (block);
+    copySamples (delayed, block);
     latencyDelay.process (delayed);
 
     if (power && chainStopped)
     {
         passLevel.setValue (1.0f);
-        block.copyFrom (delayed);
+        copySamples (block, delayed);
         return true;
     }
     if (! power && chainStopped)
@@ -547,13 +575,10 @@ void GuipluginAudioProcessor::setLowPassCutoff (float hz)
 // blocks: the high-pass follows its knob in steps of filterStepSamples instead.
 void GuipluginAudioProcessor::applyInputFilters (juce::AudioBuffer<float>& buffer, int numChannels)
 {
-    const int n = buffer.getNumSamples();
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    for (int start = 0; start < n; start += filterStepSamples)
-    {
-        const int end = juce::jmin (n, start + filterStepSamples);
-        setHighPassCutoff (knobValueForStep (highPassFromHz, highPassToHz, start, end - start, n));
+    const auto setCutoff = [this] (float hz) { setHighPassCutoff (hz); };
+    inFilterSteps (buffer.getNumSamples(), highPassFromHz, highPassToHz, setCutoff, [&] (int start, int end) {
         if (right != nullptr)
         {
             for (int i = start; i < end; ++i)
@@ -569,7 +594,7 @@ void GuipluginAudioProcessor::applyInputFilters (juce::AudioBuffer<float>& buffe
             for (int i = start; i < end; ++i)
                 left[i] = highPassLeft.processSample (preLowPassLeft.processSample (left[i]));
         }
-    }
+    });
 }
 
 // The network paths, on the filtered input in the block. The oversamplers and the delay of the paths
@@ -688,26 +713,23 @@ void GuipluginAudioProcessor::runModelPath (const ModelPath& path, juce::dsp::Au
 // The low-pass follows its knob in steps, as the high-pass does.
 void GuipluginAudioProcessor::applyOutputFilter (juce::AudioBuffer<float>& buffer, int numChannels)
 {
-    const int n = buffer.getNumSamples();
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    for (int start = 0; start < n; start += filterStepSamples)
-    {
-        const int end = juce::jmin (n, start + filterStepSamples);
-        setLowPassCutoff (knobValueForStep (lowPassFromHz, lowPassToHz, start, end - start, n));
+    const auto setCutoff = [this] (float hz) { setLowPassCutoff (hz); };
+    inFilterSteps (buffer.getNumSamples(), lowPassFromHz, lowPassToHz, setCutoff, [&] (int start, int end) {
         for (int i = start; i < end; ++i)
         {
             left[i] = lowPassLeft.processSample (left[i]);
             if (right != nullptr)
                 right[i] = lowPassRight.processSample (right[i]);
         }
-    }
+    });
 }
 
 void GuipluginAudioProcessor::mixInDry (juce::AudioBuffer<float>& buffer, int numChannels)
 {
     auto dryBlock = firstChannels (dryCopy, numChannels);
-    dryGain.process (replacing (dryBlock));
+    processInPlace (dryGain, dryBlock);
     for (int channel = 0; channel < numChannels; ++channel)
         buffer.addFrom (channel, 0, dryCopy, channel, 0, buffer.getNumSamples());
 }

@@ -1,5 +1,6 @@
 // Saving and restoring the state tree, and refusing state data that the tree reader cannot survive.
 
+#include "ExpectedJuceAssertions.h"
 #include "PluginTestSupport.h"
 #include "StateDataCheck.h"
 #include "WideState.h"
@@ -181,12 +182,16 @@ TEST_F (PluginState, TruncatedStateKeepsWhatWasRead)
     for (size_t length = 1; length < full.getSize(); length += 7)
     {
         GuipluginAudioProcessor p;
+        const ExpectedJuceAssertions cutShort; // JUCE's reader asserts where the data ends early
         p.setStateInformation (full.getData(), static_cast<int> (length)); // must neither crash nor hang
     }
 
     GuipluginAudioProcessor p;
     const auto halfway = full.getSize() / 2;
-    p.setStateInformation (full.getData(), static_cast<int> (halfway));
+    {
+        const ExpectedJuceAssertions cutShort;
+        p.setStateInformation (full.getData(), static_cast<int> (halfway));
+    }
     EXPECT_EQ (p.apvts->state.getType().toString(), "HLD-720");
     EXPECT_EQ (parameterValue (p, "boostButton"), 1.0f); // the first child is read
     EXPECT_EQ (parameterValue (p, "ultraButton"), 0.0f); // the last is not

@@ -1,6 +1,7 @@
 // The preset menu: what it lists and in which order, what it shows, loading a chosen preset, the
 // modified mark, and a state tree replaced or taken by the host while the box exists.
 
+#include "ExpectedJuceAssertions.h"
 #include "PresetTestSupport.h"
 
 #include <atomic>
@@ -414,10 +415,12 @@ TEST_F (PresetMenu, HostilePresetFilesActAsTheHostsStateWouldOrNotAtAll)
         }
         runMessageLoop(); // the change reaches both trees before the box listens
         writePreset (presetFolder().getChildFile ("Odd.rcp"), bytes);
-        twin.setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
-
         PresetBox box (*processor->presetManager);
-        box.setSelectedId (itemIdOf (box, "Odd"), juce::sendNotificationSync);
+        {
+            const ExpectedJuceAssertions damaged; // JUCE's readers assert on some of these bytes
+            twin.setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
+            box.setSelectedId (itemIdOf (box, "Odd"), juce::sendNotificationSync);
+        }
         EXPECT_TRUE (stateOf (*processor) == stateOf (twin)) << "the same as the host handing over these bytes";
         for (auto* parameter : processor->getParameters())
             EXPECT_EQ (parameter->getValue(), twin.getParameters()[parameter->getParameterIndex()]->getValue());
