@@ -1,12 +1,6 @@
 #pragma once
 
-#include "CustomLookAndFeel2A.h"
-#include "CustomLookAndFeel2B.h"
-#include "CustomLookAndFeel2C.h"
-#include "CustomLookAndFeel2D.h"
-#include "CustomLookAndFeel2E.h"
-#include "CustomLookAndFeel2F.h"
-#include "CustomLookAndFeel2G.h"
+#include "CustomLookAndFeels.h"
 #include "DizozEveroveSimpleButton.h"
 #include "FilmStripComponent.h"
 #include "GuipluginAudioProcessor.h"
