@@ -4,6 +4,7 @@
 #include "HostedPlugin.h"
 #include "OfflineRender.h"
 #include "ParameterAccess.h"
+#include "ParameterTable.h"
 #include "SignalLevels.h"
 
 #include <gtest/gtest.h>
@@ -51,28 +52,8 @@ void PrintTo (const Format& format, std::ostream* out)
 const Format vst3 { "VST3", HLD_BUILT_VST3_BUNDLE, true, true };
 const Format lv2 { "LV2", HLD_BUILT_LV2_BUNDLE, false, false };
 
-struct ExpectedParameter
-{
-    const char* id;
-    const char* name;
-    float start, end, defaultValue;
-};
-
-const ExpectedParameter expectedParameters[] = {
-    { "driveKnob", "Drive", -36.0f, 0.0f, -36.0f },
-    { "outputKnob", "Output Knob", 0.0f, 36.0f, 36.0f },
-    { "intrimKnob", "Input Adj", -12.0f, 12.0f, 0.0f },
-    { "outtrimKnob", "Output Adj", -12.0f, 12.0f, 0.0f },
-    { "drymixKnob", "Dry Mix", -100.0f, 12.0f, -100.0f },
-    { "lpKnob", "Low Pass", 2000.0f, 20000.0f, 20000.0f },
-    { "hpKnob", "High Pass", 20.0f, 2000.0f, 20.0f },
-    { "modelKnob", "Model", 0.0f, 4.0f, 0.0f },
-    { "linkOnOfFButton", "Link", 0.0f, 1.0f, 1.0f },
-    { "boostButton", "Boost Switch", 0.0f, 1.0f, 0.0f },
-    { "ultraButton", "Ultra Mode", 0.0f, 1.0f, 0.0f },
-    { "powerButton", "Power Switch", 0.0f, 1.0f, 0.0f },
-};
-constexpr size_t numOwnParameters = std::size (expectedParameters);
+const auto& expectedParameters = parameter_table::parameters;
+constexpr size_t numOwnParameters = std::size (parameter_table::parameters);
 
 juce::AudioBuffer<float> guitarRiff (int channels)
 {

@@ -1,41 +1,18 @@
 // The 12 parameters: order, IDs, names, ranges, defaults, labels and snapping.
 
+#include "ParameterTable.h"
 #include "PluginTestSupport.h"
 
 using namespace plugin_test;
 
-namespace
-{
-struct Expected
-{
-    const char* id;
-    const char* name;
-    bool isBool;
-    float start, end, interval, defaultValue;
-};
-
-const Expected parameters[] = {
-    { "driveKnob", "Drive", false, -36.0f, 0.0f, 0.0001f, -36.0f },
-    { "outputKnob", "Output Knob", false, 0.0f, 36.0f, 0.0001f, 36.0f },
-    { "intrimKnob", "Input Adj", false, -12.0f, 12.0f, 0.1f, 0.0f },
-    { "outtrimKnob", "Output Adj", false, -12.0f, 12.0f, 0.1f, 0.0f },
-    { "drymixKnob", "Dry Mix", false, -100.0f, 12.0f, 0.1f, -100.0f },
-    { "lpKnob", "Low Pass", false, 2000.0f, 20000.0f, 0.1f, 20000.0f },
-    { "hpKnob", "High Pass", false, 20.0f, 2000.0f, 0.1f, 20.0f },
-    { "modelKnob", "Model", false, 0.0f, 4.0f, 1.0f, 0.0f },
-    { "linkOnOfFButton", "Link", true, 0.0f, 1.0f, 1.0f, 1.0f },
-    { "boostButton", "Boost Switch", true, 0.0f, 1.0f, 1.0f, 0.0f },
-    { "ultraButton", "Ultra Mode", true, 0.0f, 1.0f, 1.0f, 0.0f },
-    { "powerButton", "Power Switch", true, 0.0f, 1.0f, 1.0f, 0.0f },
-};
-} // namespace
+using parameter_table::parameters;
 
 TEST (ParameterLayout, TwelveParametersInOrderWithTheirDefinitions)
 {
     GuipluginAudioProcessor p;
     const auto& list = p.getParameters();
-    ASSERT_EQ (list.size(), 12);
-    for (int i = 0; i < 12; ++i)
+    ASSERT_EQ (static_cast<size_t> (list.size()), std::size (parameters));
+    for (int i = 0; i < list.size(); ++i)
     {
         const auto& e = parameters[i];
         SCOPED_TRACE (e.id);
@@ -48,7 +25,7 @@ TEST (ParameterLayout, TwelveParametersInOrderWithTheirDefinitions)
         EXPECT_EQ (withId->getCategory(), juce::AudioProcessorParameter::genericParameter);
         EXPECT_EQ (p.apvts->getRawParameterValue (e.id)->load(), e.defaultValue);
 
-        if (e.isBool)
+        if (e.isSwitch)
         {
             EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (withId), nullptr);
             continue;
