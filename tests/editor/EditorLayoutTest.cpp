@@ -144,7 +144,7 @@ TEST_F (EditorTest, ChildrenLieInTheirOrderWithModelKnobNeverShown)
 
     // A host change of the Model parameter reaches the hidden knob and nothing on screen.
     const auto before = editor.createComponentSnapshot (editor.getLocalBounds());
-    setParameter (*processor, "modelKnob", 3.0f);
+    setParameter (*processor, ID::modelKnob, 3.0f);
     EXPECT_EQ (editor.modelKnob->getValue(), 3.0);
     const auto after = editor.createComponentSnapshot (editor.getLocalBounds());
     EXPECT_EQ (frameDifference (before, after, 0, before.getHeight()), 0);

@@ -1,5 +1,6 @@
 // The 12 parameters: order, IDs, names, ranges, defaults, labels and snapping.
 
+#include "ParameterIDs.h"
 #include "ParameterTable.h"
 #include "PluginTestSupport.h"
 
@@ -45,15 +46,15 @@ TEST (ParameterLayout, ValuesSnapToTheirInterval)
     GuipluginAudioProcessor p;
     struct Case { const char* id; float set, expected, tolerance; };
     const Case cases[] = {
-        { "driveKnob", -12.34567f, -12.3457f, 2e-5f },
-        { "outputKnob", 20.00004f, 20.0f, 2e-5f },
-        { "intrimKnob", 3.14f, 3.1f, 1e-5f },
-        { "drymixKnob", -50.06f, -50.1f, 1e-4f },
-        { "lpKnob", 5000.04f, 5000.0f, 1e-3f },
-        { "hpKnob", 100.06f, 100.1f, 1e-3f },
-        { "modelKnob", 2.4f, 2.0f, 0.0f },
-        { "modelKnob", 2.6f, 3.0f, 0.0f },
-        { "outtrimKnob", 40.0f, 12.0f, 0.0f }, // out of range: brought into it
+        { ID::driveKnob, -12.34567f, -12.3457f, 2e-5f },
+        { ID::outputKnob, 20.00004f, 20.0f, 2e-5f },
+        { ID::intrimKnob, 3.14f, 3.1f, 1e-5f },
+        { ID::drymixKnob, -50.06f, -50.1f, 1e-4f },
+        { ID::lpKnob, 5000.04f, 5000.0f, 1e-3f },
+        { ID::hpKnob, 100.06f, 100.1f, 1e-3f },
+        { ID::modelKnob, 2.4f, 2.0f, 0.0f },
+        { ID::modelKnob, 2.6f, 3.0f, 0.0f },
+        { ID::outtrimKnob, 40.0f, 12.0f, 0.0f }, // out of range: brought into it
     };
     for (const auto& c : cases)
     {
