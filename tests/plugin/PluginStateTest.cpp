@@ -2,14 +2,18 @@
 
 #include "ExpectedJuceAssertions.h"
 #include "ParameterIDs.h"
+#include "ParameterTable.h"
 #include "PluginTestSupport.h"
 #include "StateDataCheck.h"
 #include "WideState.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace plugin_test;
 
@@ -113,14 +117,16 @@ TEST_F (PluginState, FreshTreeHoldsAllValuesInIdOrder)
     GuipluginAudioProcessor p;
     const auto& state = p.apvts->state;
     EXPECT_EQ (state.getType().toString(), "HLD-720");
-    const char* ids[] = { ID::boostButton, ID::driveKnob,       ID::drymixKnob,  ID::hpKnob,
-                          ID::intrimKnob,  ID::linkOnOfFButton, ID::lpKnob,      ID::modelKnob,
-                          ID::outputKnob,  ID::outtrimKnob,     ID::powerButton, ID::ultraButton };
-    ASSERT_EQ (state.getNumChildren(), 12);
-    for (int i = 0; i < 12; ++i)
+    std::vector<std::string> ids;
+    for (const auto& parameter : parameter_table::parameters)
+        ids.emplace_back (parameter.id);
+    std::sort (ids.begin(), ids.end()); // ascending: boostButton, driveKnob, drymixKnob, ... ultraButton
+
+    ASSERT_EQ (state.getNumChildren(), static_cast<int> (ids.size()));
+    for (int i = 0; i < state.getNumChildren(); ++i)
     {
         EXPECT_EQ (state.getChild (i).getType().toString(), "PARAM");
-        EXPECT_EQ (state.getChild (i).getProperty ("id").toString(), ids[i]);
+        EXPECT_EQ (state.getChild (i).getProperty ("id").toString(), juce::String (ids[static_cast<size_t> (i)]));
         EXPECT_TRUE (state.getChild (i).hasProperty ("value"));
     }
 }
