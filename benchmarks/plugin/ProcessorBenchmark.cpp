@@ -4,6 +4,7 @@
 // Runs in a throw-away HOME: the processor stages its model files in the Documents folder.
 
 #include "GuipluginAudioProcessor.h"
+#include "ParameterIDs.h"
 #include "StateDataCheck.h"
 #include "ThrowawayHome.h"
 #include "WideState.h"
@@ -25,9 +26,9 @@ std::unique_ptr<GuipluginAudioProcessor> prepared (double rate, bool ultra)
     auto p = std::make_unique<GuipluginAudioProcessor>();
     p->setRateAndBufferSizeDetails (rate, blockSize);
     p->prepareToPlay (rate, blockSize);
-    auto* parameter = p->apvts->getParameter ("ultraButton");
+    auto* parameter = p->apvts->getParameter (ID::ultraButton);
     parameter->setValueNotifyingHost (ultra ? 1.0f : 0.0f);
-    for (const auto* id : { "driveKnob", "drymixKnob" })
+    for (const auto* id : { ID::driveKnob, ID::drymixKnob })
         p->apvts->getParameter (id)->setValueNotifyingHost (0.7f);
     return p;
 }
@@ -81,9 +82,9 @@ void processBlockWhileKnobsMove (benchmark::State& state)
     for (auto _ : state)
     {
         position = position >= 1.0f ? 0.0f : position + 0.01f;
-        for (const auto* id : { "driveKnob", "hpKnob", "lpKnob" })
+        for (const auto* id : { ID::driveKnob, ID::hpKnob, ID::lpKnob })
             parameters->getParameter (id)->setValueNotifyingHost (position);
-        parameters->getParameter ("outputKnob")->setValueNotifyingHost (1.0f - position);
+        parameters->getParameter (ID::outputKnob)->setValueNotifyingHost (1.0f - position);
         block.makeCopyOf (input, true);
         p->processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
@@ -131,7 +132,7 @@ void blockOf64 (benchmark::State& state)
         if (switching)
         {
             boost = ! boost;
-            p->apvts->getParameter ("boostButton")->setValueNotifyingHost (boost ? 1.0f : 0.0f);
+            p->apvts->getParameter (ID::boostButton)->setValueNotifyingHost (boost ? 1.0f : 0.0f);
         }
         for (int c = 0; c < 2; ++c)
             block.copyFrom (c, 0, input, c, 0, n);

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <functional>
 #include <sys/stat.h>
+#include <utility>
 
 namespace
 {
@@ -35,8 +37,27 @@ bool isRegularFileOrMissing (const juce::File& file)
     return S_ISREG (info.st_mode);
 }
 
-using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+// A preset button or a toggle: its image, drawn in two frames, and what a click does.
+struct ImageButtonRow
+{
+    template <typename ImageButton>
+    ImageButtonRow (ImageButton& b, const char* imageData, int imageDataSize, std::function<void()> onClick)
+        : button (b),
+          frameImage (b.frameImage),
+          image (imageData),
+          imageSize (imageDataSize),
+          handler (std::move (onClick))
+    {
+    }
+
+    juce::Button& button;
+    juce::Image& frameImage;
+    const char* image;
+    int imageSize;
+    std::function<void()> handler;
+};
 } // namespace
 
 GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProcessor& p)
@@ -70,62 +91,55 @@ GuipluginAudioProcessorEditor::~GuipluginAudioProcessorEditor()
 }
 
 //==============================================================================
+std::array<GuipluginAudioProcessorEditor::KnobRow, 8> GuipluginAudioProcessorEditor::knobRows()
+{
+    return { {
+        { driveKnob, ID::driveKnob, &customLookAndFeel2A, nullptr, { 283, 294, 162, 153 }, sliderAttachments[1], 1 },
+        { outputKnob, ID::outputKnob, &customLookAndFeel2C, nullptr, { 967, 295, 148, 144 }, sliderAttachments[0], 0 },
+        { intrimKnob, ID::intrimKnob, &customLookAndFeel2D, " dB", { 529, 386, 102, 94 }, sliderAttachments[2], 2 },
+        { outtrimKnob, ID::outtrimKnob, &customLookAndFeel2E, " dB", { 659, 388, 97, 98 }, sliderAttachments[3], 3 },
+        { drymixKnob, ID::drymixKnob, &customLookAndFeel2B, " dB", { 772, 386, 106, 99 }, sliderAttachments[4], 4 },
+        { lpKnob, ID::lpKnob, &customLookAndFeel2F, " Hz", { 1261, 473, 92, 89 }, sliderAttachments[6], 5 },
+        { hpKnob, ID::hpKnob, &customLookAndFeel2G, " Hz", { 1156, 478, 86, 80 }, sliderAttachments[7], 6 },
+        { modelKnob, ID::modelKnob, nullptr, nullptr, {}, sliderAttachments[5], 7 },
+    } };
+}
+
 void GuipluginAudioProcessorEditor::makeKnobs()
 {
-    struct KnobSetup
+    for (const auto& k : knobRows())
     {
-        std::unique_ptr<juce::Slider>& knob;
-        const char* id;
-        juce::LookAndFeel& look;
-        const char* suffix; // none: no value pop-up either
-    };
-    const KnobSetup knobs[] = {
-        { driveKnob, "driveKnob", customLookAndFeel2A, nullptr },
-        { outputKnob, "outputKnob", customLookAndFeel2C, nullptr },
-        { intrimKnob, "intrimKnob", customLookAndFeel2D, " dB" },
-        { outtrimKnob, "outtrimKnob", customLookAndFeel2E, " dB" },
-        { drymixKnob, "drymixKnob", customLookAndFeel2B, " dB" },
-        { lpKnob, "lpKnob", customLookAndFeel2F, " Hz" },
-        { hpKnob, "hpKnob", customLookAndFeel2G, " Hz" },
-    };
+        k.knob = std::make_unique<juce::Slider> (k.parameterId);
+        if (k.look == nullptr)
+            continue; // bound to its parameter for hosts and presets, never shown
 
-    for (const auto& k : knobs)
-    {
-        k.knob = std::make_unique<juce::Slider> (k.id);
-        addAndMakeVisible (*k.knob);
-        k.knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        k.knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        k.knob->setLookAndFeel (&k.look);
+        auto& knob = *k.knob;
+        addAndMakeVisible (knob);
+        knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob.setLookAndFeel (k.look);
         if (k.suffix != nullptr)
         {
-            k.knob->setPopupDisplayEnabled (true, false, this, 2000);
-            k.knob->setTextValueSuffix (k.suffix);
+            knob.setPopupDisplayEnabled (true, false, this, 2000);
+            knob.setTextValueSuffix (k.suffix);
         }
     }
-
-    // Bound to its parameter for hosts and presets, never shown.
-    modelKnob = std::make_unique<juce::Slider> ("modelKnob");
 }
 
 void GuipluginAudioProcessorEditor::setUpPresetButtons()
 {
-    struct ButtonSetup
-    {
-        DizozEveroveSimpleButton& button;
-        const char* image;
-        int imageSize;
-        std::function<void()> handler;
-    };
-    const ButtonSetup buttons[] = {
+    const ImageButtonRow buttons[] = {
         { saveButton, BinaryData::button_save_png, BinaryData::button_save_pngSize, [this] { savePreset(); } },
-        { deleteButton, BinaryData::button_delete_png, BinaryData::button_delete_pngSize, [this] { deleteSelectedPreset(); } },
-        { previousButton, BinaryData::button_previous_png, BinaryData::button_previous_pngSize, [this] { selectPreviousPreset(); } },
+        { deleteButton, BinaryData::button_delete_png, BinaryData::button_delete_pngSize,
+          [this] { deleteSelectedPreset(); } },
+        { previousButton, BinaryData::button_previous_png, BinaryData::button_previous_pngSize,
+          [this] { selectPreviousPreset(); } },
         { nextButton, BinaryData::button_next_png, BinaryData::button_next_pngSize, [this] { selectNextPreset(); } },
     };
 
     for (const auto& b : buttons)
     {
-        b.button.frameImage = embeddedImage (b.image, b.imageSize);
+        b.frameImage = embeddedImage (b.image, b.imageSize);
         b.button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
         b.button.onClick = b.handler;
         addAndMakeVisible (b.button);
@@ -141,14 +155,7 @@ void GuipluginAudioProcessorEditor::setUpLevelMeter()
 
 void GuipluginAudioProcessorEditor::setUpToggles()
 {
-    struct ToggleSetup
-    {
-        Retrotogglebutton& toggle;
-        const char* image;
-        int imageSize;
-        std::function<void()> handler;
-    };
-    const ToggleSetup toggles[] = {
+    const ImageButtonRow toggles[] = {
         { linkOnOfFButton, BinaryData::toggle_link_png, BinaryData::toggle_link_pngSize,
           [this] { toggleChanged (linkOnOfFButton, linkFlag, juce::sendNotification, false); } },
         { boostButton, BinaryData::toggle_boost_png, BinaryData::toggle_boost_pngSize,
@@ -163,10 +170,11 @@ void GuipluginAudioProcessorEditor::setUpToggles()
     // change flips the flag once, so the flag stays the inverse of the state.
     for (const auto& t : toggles)
     {
-        t.toggle.frameImage = embeddedImage (t.image, t.imageSize);
-        t.toggle.setToggleState (true, &t.toggle == &linkOnOfFButton ? juce::sendNotification : juce::dontSendNotification);
-        addAndMakeVisible (t.toggle);
-        t.toggle.onClick = t.handler;
+        t.frameImage = embeddedImage (t.image, t.imageSize);
+        t.button.setToggleState (true,
+                                 &t.button == &linkOnOfFButton ? juce::sendNotification : juce::dontSendNotification);
+        addAndMakeVisible (t.button);
+        t.button.onClick = t.handler;
     }
 }
 
@@ -175,19 +183,16 @@ void GuipluginAudioProcessorEditor::attachToParameters()
     auto& state = *audioProcessor.apvts;
 
     // A toggle whose parameter is off is switched off here and runs its handler once.
-    buttonAttachments[0] = std::make_unique<ButtonAttachment> (state, "linkOnOfFButton", linkOnOfFButton);
-    buttonAttachments[1] = std::make_unique<ButtonAttachment> (state, "boostButton", boostButton);
-    buttonAttachments[2] = std::make_unique<ButtonAttachment> (state, "powerButton", powerButton);
-    buttonAttachments[3] = std::make_unique<ButtonAttachment> (state, "ultraButton", ultraButton);
+    buttonAttachments[0] = std::make_unique<ButtonAttachment> (state, ID::linkOnOfFButton, linkOnOfFButton);
+    buttonAttachments[1] = std::make_unique<ButtonAttachment> (state, ID::boostButton, boostButton);
+    buttonAttachments[2] = std::make_unique<ButtonAttachment> (state, ID::powerButton, powerButton);
+    buttonAttachments[3] = std::make_unique<ButtonAttachment> (state, ID::ultraButton, ultraButton);
 
-    sliderAttachments[0] = std::make_unique<Attachment> (state, "outputKnob", *outputKnob);
-    sliderAttachments[1] = std::make_unique<Attachment> (state, "driveKnob", *driveKnob);
-    sliderAttachments[2] = std::make_unique<Attachment> (state, "intrimKnob", *intrimKnob);
-    sliderAttachments[3] = std::make_unique<Attachment> (state, "outtrimKnob", *outtrimKnob);
-    sliderAttachments[4] = std::make_unique<Attachment> (state, "drymixKnob", *drymixKnob);
-    sliderAttachments[6] = std::make_unique<Attachment> (state, "lpKnob", *lpKnob);
-    sliderAttachments[7] = std::make_unique<Attachment> (state, "hpKnob", *hpKnob);
-    sliderAttachments[5] = std::make_unique<Attachment> (state, "modelKnob", *modelKnob);
+    const auto knobs = knobRows();
+    for (int turn = 0; turn < static_cast<int> (knobs.size()); ++turn)
+        for (const auto& k : knobs)
+            if (k.attachmentTurn == turn)
+                k.attachment = std::make_unique<SliderAttachment> (state, k.parameterId, *k.knob);
 }
 
 //==============================================================================
@@ -287,19 +292,7 @@ void GuipluginAudioProcessorEditor::resized()
     if (auto* settings = settingsFile())
         settings->setValue (sizeRatioKey, juce::var (static_cast<double> (scale)));
 
-    struct Placement
-    {
-        juce::Component* child;
-        juce::Rectangle<int> bounds;
-    };
-    const Placement layout[] = {
-        { driveKnob.get(), { 283, 294, 162, 153 } },
-        { outputKnob.get(), { 967, 295, 148, 144 } },
-        { intrimKnob.get(), { 529, 386, 102, 94 } },
-        { outtrimKnob.get(), { 659, 388, 97, 98 } },
-        { drymixKnob.get(), { 772, 386, 106, 99 } },
-        { lpKnob.get(), { 1261, 473, 92, 89 } },
-        { hpKnob.get(), { 1156, 478, 86, 80 } },
+    const std::pair<juce::Component*, juce::Rectangle<int>> otherChildren[] = {
         { &presetBox, { 427, 3, 400, 70 } },
         { &saveButton, { 982, 10, 50, 100 } },
         { &deleteButton, { 1035, 10, 50, 100 } },
@@ -313,11 +306,15 @@ void GuipluginAudioProcessorEditor::resized()
     };
 
     const auto transform = juce::AffineTransform::scale (scale);
-    for (const auto& placement : layout)
-    {
-        placement.child->setBounds (placement.bounds);
-        placement.child->setTransform (transform);
-    }
+    const auto place = [&transform] (juce::Component& child, juce::Rectangle<int> bounds) {
+        child.setBounds (bounds);
+        child.setTransform (transform);
+    };
+    for (const auto& k : knobRows())
+        if (k.look != nullptr)
+            place (*k.knob, k.bounds);
+    for (const auto& [child, bounds] : otherChildren)
+        place (*child, bounds);
 }
 
 //==============================================================================

@@ -1,15 +1,10 @@
 #pragma once
 
-#include "CustomLookAndFeel2A.h"
-#include "CustomLookAndFeel2B.h"
-#include "CustomLookAndFeel2C.h"
-#include "CustomLookAndFeel2D.h"
-#include "CustomLookAndFeel2E.h"
-#include "CustomLookAndFeel2F.h"
-#include "CustomLookAndFeel2G.h"
+#include "CustomLookAndFeels.h"
 #include "DizozEveroveSimpleButton.h"
 #include "FilmStripComponent.h"
 #include "GuipluginAudioProcessor.h"
+#include "ParameterIDs.h"
 #include "PresetBox.h"
 #include "PresetLookAndFeel.h"
 #include "Retrotogglebutton.h"
@@ -68,10 +63,10 @@ public:
     DizozEveroveSimpleButton deleteButton { "Delete Button" };
     DizozEveroveSimpleButton previousButton { "Previous Preset Button" };
     DizozEveroveSimpleButton nextButton { "Next Preset Button" };
-    Retrotogglebutton linkOnOfFButton { "linkOnOfFButton" };
-    Retrotogglebutton boostButton { "boostButton" };
-    Retrotogglebutton powerButton { "powerButton" };
-    Retrotogglebutton ultraButton { "ultraButton" };
+    Retrotogglebutton linkOnOfFButton { ID::linkOnOfFButton };
+    Retrotogglebutton boostButton { ID::boostButton };
+    Retrotogglebutton powerButton { ID::powerButton };
+    Retrotogglebutton ultraButton { ID::ultraButton };
     // Each the inverse of its toggle's state once the window is open.
     bool linkFlag = false;
     bool boostFlag = false;
@@ -90,6 +85,22 @@ public:
     bool isOpening = true;
 
 private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+
+    // Everything the window does with one knob.
+    struct KnobRow
+    {
+        std::unique_ptr<juce::Slider>& knob;
+        const char* parameterId; // also the knob's component name
+        juce::LookAndFeel* look; // null: the hidden Model knob, never added, styled or placed
+        const char* suffix; // null: no value pop-up either
+        juce::Rectangle<int> bounds; // in the design space
+        std::unique_ptr<SliderAttachment>& attachment;
+        int attachmentTurn; // attached in this order: Output before Drive, Model last
+    };
+    // In the order the knobs are made, and so lie in the window.
+    std::array<KnobRow, 8> knobRows();
+
     void makeKnobs();
     void setUpPresetButtons();
     void setUpLevelMeter();

@@ -1,6 +1,7 @@
 #include "GuipluginAudioProcessor.h"
 
 #include "GuipluginAudioProcessorEditor.h"
+#include "ParameterIDs.h"
 #include "RestoredValueCheck.h"
 #include "StagedModelFiles.h"
 #include "StateDataCheck.h"
@@ -181,11 +182,16 @@ GuipluginAudioProcessor::GuipluginAudioProcessor()
 
     apvts = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "HLD-720", generateLayout());
     parameters = {
-        apvts->getRawParameterValue ("boostButton"), apvts->getRawParameterValue ("powerButton"),
-        apvts->getRawParameterValue ("ultraButton"), apvts->getRawParameterValue ("outtrimKnob"),
-        apvts->getRawParameterValue ("intrimKnob"),  apvts->getRawParameterValue ("drymixKnob"),
-        apvts->getRawParameterValue ("driveKnob"),   apvts->getRawParameterValue ("outputKnob"),
-        apvts->getRawParameterValue ("lpKnob"),      apvts->getRawParameterValue ("hpKnob"),
+        apvts->getRawParameterValue (ID::boostButton),
+        apvts->getRawParameterValue (ID::powerButton),
+        apvts->getRawParameterValue (ID::ultraButton),
+        apvts->getRawParameterValue (ID::outtrimKnob),
+        apvts->getRawParameterValue (ID::intrimKnob),
+        apvts->getRawParameterValue (ID::drymixKnob),
+        apvts->getRawParameterValue (ID::driveKnob),
+        apvts->getRawParameterValue (ID::outputKnob),
+        apvts->getRawParameterValue (ID::lpKnob),
+        apvts->getRawParameterValue (ID::hpKnob),
     };
     threadSafeState = std::make_unique<ThreadSafeState> (*apvts); // before the manager, which saves a state
 
@@ -204,18 +210,18 @@ GuipluginAudioProcessor::~GuipluginAudioProcessor()
 juce::AudioProcessorValueTreeState::ParameterLayout GuipluginAudioProcessor::generateLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (floatParameter ("driveKnob", "Drive", -36.0f, 0.0f, 0.0001f, -36.0f));
-    layout.add (floatParameter ("outputKnob", "Output Knob", 0.0f, 36.0f, 0.0001f, 36.0f));
-    layout.add (floatParameter ("intrimKnob", "Input Adj", -12.0f, 12.0f, 0.1f, 0.0f));
-    layout.add (floatParameter ("outtrimKnob", "Output Adj", -12.0f, 12.0f, 0.1f, 0.0f));
-    layout.add (floatParameter ("drymixKnob", "Dry Mix", -100.0f, 12.0f, 0.1f, -100.0f));
-    layout.add (floatParameter ("lpKnob", "Low Pass", 2000.0f, 20000.0f, 0.1f, 20000.0f));
-    layout.add (floatParameter ("hpKnob", "High Pass", 20.0f, 2000.0f, 0.1f, 20.0f));
-    layout.add (floatParameter ("modelKnob", "Model", 0.0f, 4.0f, 1.0f, 0.0f));
-    layout.add (boolParameter ("linkOnOfFButton", "Link", true));
-    layout.add (boolParameter ("boostButton", "Boost Switch", false));
-    layout.add (boolParameter ("ultraButton", "Ultra Mode", false));
-    layout.add (boolParameter ("powerButton", "Power Switch", false));
+    layout.add (floatParameter (ID::driveKnob, "Drive", -36.0f, 0.0f, 0.0001f, -36.0f));
+    layout.add (floatParameter (ID::outputKnob, "Output Knob", 0.0f, 36.0f, 0.0001f, 36.0f));
+    layout.add (floatParameter (ID::intrimKnob, "Input Adj", -12.0f, 12.0f, 0.1f, 0.0f));
+    layout.add (floatParameter (ID::outtrimKnob, "Output Adj", -12.0f, 12.0f, 0.1f, 0.0f));
+    layout.add (floatParameter (ID::drymixKnob, "Dry Mix", -100.0f, 12.0f, 0.1f, -100.0f));
+    layout.add (floatParameter (ID::lpKnob, "Low Pass", 2000.0f, 20000.0f, 0.1f, 20000.0f));
+    layout.add (floatParameter (ID::hpKnob, "High Pass", 20.0f, 2000.0f, 0.1f, 20.0f));
+    layout.add (floatParameter (ID::modelKnob, "Model", 0.0f, 4.0f, 1.0f, 0.0f));
+    layout.add (boolParameter (ID::linkOnOfFButton, "Link", true));
+    layout.add (boolParameter (ID::boostButton, "Boost Switch", false));
+    layout.add (boolParameter (ID::ultraButton, "Ultra Mode", false));
+    layout.add (boolParameter (ID::powerButton, "Power Switch", false));
     return layout;
 }
 

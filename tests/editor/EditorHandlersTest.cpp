@@ -1,6 +1,7 @@
 // The control handlers: the toggles' flags and fade requests, the drive link, and the preset buttons
 // over real preset files in the test's Documents folder.
 #include "EditorTestSupport.h"
+#include "ParameterIDs.h"
 
 #include <cstdio>
 
@@ -43,7 +44,7 @@ protected:
     // Writes a preset whose Drive tells it apart, then leaves the state naming no preset.
     void writePreset (const juce::String& name, float drive)
     {
-        setParameter (*processor, "driveKnob", drive);
+        setParameter (*processor, ID::driveKnob, drive);
         processor->presetManager->savePresetInternal (nullptr, presetFolder().getChildFile (name + ".rcp"));
     }
 
@@ -69,7 +70,7 @@ protected:
         writePreset ("A", -30.0f);
         writePreset ("B", -20.0f);
         writePreset ("C", -10.0f);
-        setParameter (*processor, "driveKnob", -36.0f);
+        setParameter (*processor, ID::driveKnob, -36.0f);
     }
 };
 
@@ -110,12 +111,12 @@ class PresetSteps : public HandlersTest, public testing::WithParamInterface<Pres
 TEST_P (TogglesOnOpening, FlagsEndInverseAndNothingFades)
 {
     const auto& c = GetParam();
-    setParameter (*processor, "linkOnOfFButton", c.link ? 1.0f : 0.0f);
-    setParameter (*processor, "boostButton", c.boost ? 1.0f : 0.0f);
-    setParameter (*processor, "powerButton", c.power ? 1.0f : 0.0f);
-    setParameter (*processor, "ultraButton", c.ultra ? 1.0f : 0.0f);
-    setParameter (*processor, "driveKnob", -36.0f);
-    setParameter (*processor, "outputKnob", 20.0f);
+    setParameter (*processor, ID::linkOnOfFButton, c.link ? 1.0f : 0.0f);
+    setParameter (*processor, ID::boostButton, c.boost ? 1.0f : 0.0f);
+    setParameter (*processor, ID::powerButton, c.power ? 1.0f : 0.0f);
+    setParameter (*processor, ID::ultraButton, c.ultra ? 1.0f : 0.0f);
+    setParameter (*processor, ID::driveKnob, -36.0f);
+    setParameter (*processor, ID::outputKnob, 20.0f);
     processor->fadeBlocksRemaining = untouched;
 
     auto& editor = openEditor();
@@ -130,7 +131,7 @@ TEST_P (TogglesOnOpening, FlagsEndInverseAndNothingFades)
     EXPECT_EQ (editor.powerFlag, ! c.power);
     EXPECT_EQ (editor.ultraFlag, ! c.ultra);
     EXPECT_EQ (processor->fadeBlocksRemaining.load(), untouched) << "opening never mutes the effect";
-    EXPECT_EQ (parameterValue (*processor, "outputKnob"), 20.0f) << "opening with Drive at -36 leaves Output";
+    EXPECT_EQ (parameterValue (*processor, ID::outputKnob), 20.0f) << "opening with Drive at -36 leaves Output";
 }
 
 INSTANTIATE_TEST_SUITE_P (Parameters, TogglesOnOpening,
@@ -149,10 +150,10 @@ TEST_F (HandlersTest, EveryToggleChangeFlipsItsFlagAndPowerAndUltraFade)
         bool fades;
     };
     const ToggleCase toggles[] = {
-        { &Editor::linkOnOfFButton, &Editor::linkFlag, "linkOnOfFButton", false },
-        { &Editor::boostButton, &Editor::boostFlag, "boostButton", false },
-        { &Editor::powerButton, &Editor::powerFlag, "powerButton", true },
-        { &Editor::ultraButton, &Editor::ultraFlag, "ultraButton", true },
+        { &Editor::linkOnOfFButton, &Editor::linkFlag, ID::linkOnOfFButton, false },
+        { &Editor::boostButton, &Editor::boostFlag, ID::boostButton, false },
+        { &Editor::powerButton, &Editor::powerFlag, ID::powerButton, true },
+        { &Editor::ultraButton, &Editor::ultraFlag, ID::ultraButton, true },
     };
 
     auto& editor = openEditor();
@@ -195,32 +196,33 @@ TEST_F (HandlersTest, DriveMovesOutputWhileLinkIsOnAndFadesAtExactlyMinus36)
         editor.driveKnob->setValue (c.drive, juce::sendNotificationSync);
         EXPECT_NEAR (editor.outputKnob->getValue(), c.expectedOutput, 1e-5) << "the knob moves at once";
         runMessageLoop (60);
-        EXPECT_NEAR (parameterValue (*processor, "outputKnob"), c.expectedOutput, 1e-4) << "and the parameter follows";
+        EXPECT_NEAR (parameterValue (*processor, ID::outputKnob), c.expectedOutput, 1e-4)
+            << "and the parameter follows";
         EXPECT_EQ (processor->fadeBlocksRemaining.load(), c.expectedFade);
     }
 
     // Host automation of Drive moves Output too.
-    setParameter (*processor, "driveKnob", -6.0f);
+    setParameter (*processor, ID::driveKnob, -6.0f);
     runMessageLoop (60);
-    EXPECT_NEAR (parameterValue (*processor, "outputKnob"), 6.0, 1e-4);
+    EXPECT_NEAR (parameterValue (*processor, ID::outputKnob), 6.0, 1e-4);
 
     // The link is one way.
     editor.outputKnob->setValue (20.0, juce::sendNotificationSync);
     runMessageLoop (60);
-    EXPECT_NEAR (parameterValue (*processor, "driveKnob"), -6.0, 1e-4);
+    EXPECT_NEAR (parameterValue (*processor, ID::driveKnob), -6.0, 1e-4);
 }
 
 TEST_F (HandlersTest, WithLinkOffDriveLeavesOutputAlone)
 {
     auto& editor = openEditor();
     click (editor.linkOnOfFButton);
-    ASSERT_EQ (parameterValue (*processor, "linkOnOfFButton"), 0.0f);
+    ASSERT_EQ (parameterValue (*processor, ID::linkOnOfFButton), 0.0f);
 
-    setParameter (*processor, "outputKnob", 10.0f);
+    setParameter (*processor, ID::outputKnob, 10.0f);
     editor.driveKnob->setValue (-20.0, juce::sendNotificationSync);
     runMessageLoop (60);
-    EXPECT_EQ (parameterValue (*processor, "outputKnob"), 10.0f);
-    EXPECT_NEAR (parameterValue (*processor, "driveKnob"), -20.0, 1e-4);
+    EXPECT_EQ (parameterValue (*processor, ID::outputKnob), 10.0f);
+    EXPECT_NEAR (parameterValue (*processor, ID::driveKnob), -20.0, 1e-4);
 }
 
 // Drive turned in the window from -36 to 0, at once and as a drag over 0.5 s, while a quiet tone plays:
@@ -261,7 +263,7 @@ TEST_F (HandlersTest, DriveTurnedWithLinkOnHoldsTheLevel)
             processor->processBlock (block, midi);
             runMessageLoop (1); // Output follows Drive here, after the block
         }
-        EXPECT_NEAR (parameterValue (*processor, "outputKnob"), 0.0f, 1.0e-4f);
+        EXPECT_NEAR (parameterValue (*processor, ID::outputKnob), 0.0f, 1.0e-4f);
 
         const int moveStart = moveAt * blockSize, length = played.getNumSamples();
         const double before = windowDb (played, moveStart - 9600, 9600), after = windowDb (played, length - 9600, 9600);
@@ -281,12 +283,12 @@ TEST_F (HandlersTest, ClosedEditorHandlesNothing)
     openEditor();
     closeEditor();
     processor->fadeBlocksRemaining = untouched;
-    setParameter (*processor, "powerButton", 1.0f);
-    setParameter (*processor, "driveKnob", -36.0f);
-    setParameter (*processor, "driveKnob", -10.0f);
+    setParameter (*processor, ID::powerButton, 1.0f);
+    setParameter (*processor, ID::driveKnob, -36.0f);
+    setParameter (*processor, ID::driveKnob, -10.0f);
     runMessageLoop (60);
     EXPECT_EQ (processor->fadeBlocksRemaining.load(), untouched);
-    EXPECT_EQ (parameterValue (*processor, "outputKnob"), 36.0f);
+    EXPECT_EQ (parameterValue (*processor, ID::outputKnob), 36.0f);
 }
 
 //==============================================================================
@@ -302,7 +304,7 @@ TEST_P (PresetSteps, SelectTheNeighbourWithWrapAroundLoadItAndFade)
     click (editor.*c.button);
     EXPECT_EQ (processor->fadeBlocksRemaining.load(), 15);
     EXPECT_EQ (editor.presetBox.getText(), c.expectedShown);
-    EXPECT_EQ (parameterValue (*processor, "driveKnob"), c.expectedDrive) << "the chosen preset is loaded";
+    EXPECT_EQ (parameterValue (*processor, ID::driveKnob), c.expectedDrive) << "the chosen preset is loaded";
     EXPECT_EQ (currentPreset(), c.expectedShown);
 }
 
@@ -320,7 +322,7 @@ TEST_F (HandlersTest, OnePresetSelectedStaysSelectedWithoutReloading)
     auto& editor = openEditor();
     ASSERT_EQ (editor.presetBox.getNumItems(), 1);
     ASSERT_EQ (editor.presetBox.getSelectedItemIndex(), 0);
-    setParameter (*processor, "driveKnob", -5.0f);
+    setParameter (*processor, ID::driveKnob, -5.0f);
 
     for (auto* button : { &editor.nextButton, &editor.previousButton })
     {
@@ -328,7 +330,7 @@ TEST_F (HandlersTest, OnePresetSelectedStaysSelectedWithoutReloading)
         click (*button);
         EXPECT_EQ (processor->fadeBlocksRemaining.load(), 15);
         EXPECT_EQ (editor.presetBox.getText(), "Default");
-        EXPECT_EQ (parameterValue (*processor, "driveKnob"), -5.0f) << "Default was not loaded again";
+        EXPECT_EQ (parameterValue (*processor, ID::driveKnob), -5.0f) << "Default was not loaded again";
     }
 }
 
@@ -353,7 +355,7 @@ TEST_F (HandlersTest, EmptyMenuNextDoesNothingPreviousFadesAndClearsTheName)
 TEST_F (HandlersTest, DeleteRemovesTheSelectedPresetAndClearsItsName)
 {
     writeFourPresets();
-    setParameter (*processor, "hpKnob", 300.0f); // no preset holds this
+    setParameter (*processor, ID::hpKnob, 300.0f); // no preset holds this
     runMessageLoop(); // mirrored into the state tree before the window opens
     makeCurrent ("B", false);
     auto& editor = openEditor();
@@ -368,7 +370,7 @@ TEST_F (HandlersTest, DeleteRemovesTheSelectedPresetAndClearsItsName)
     EXPECT_EQ (editor.presetBox.getSelectedItemIndex(), -1);
     EXPECT_EQ (editor.presetBox.getText(), "") << "the box draws \"No Preset Selected\"";
     EXPECT_EQ (processor->fadeBlocksRemaining.load(), untouched);
-    EXPECT_EQ (parameterValue (*processor, "hpKnob"), 300.0f) << "nothing is loaded";
+    EXPECT_EQ (parameterValue (*processor, ID::hpKnob), 300.0f) << "nothing is loaded";
 }
 
 TEST_F (HandlersTest, DeleteDoesNothingWithoutASelectedPlainFile)
@@ -397,7 +399,7 @@ TEST_F (HandlersTest, SaveWritesWhereTheDialogSaysAndShowsIt)
     processor->presetManager->fileDialog = &dialog;
     auto& editor = openEditor();
 
-    setParameter (*processor, "drymixKnob", -20.0f);
+    setParameter (*processor, ID::drymixKnob, -20.0f);
     dialog.answer = presetFolder().getChildFile ("Mine.rcp");
     click (editor.saveButton);
     runMessageLoop (60);
@@ -407,7 +409,7 @@ TEST_F (HandlersTest, SaveWritesWhereTheDialogSaysAndShowsIt)
     EXPECT_EQ (editor.presetBox.getText(), "Mine");
     EXPECT_EQ (currentPreset(), "Mine");
     EXPECT_FALSE (presetModified());
-    EXPECT_EQ (parameterValue (*processor, "drymixKnob"), -20.0f);
+    EXPECT_EQ (parameterValue (*processor, ID::drymixKnob), -20.0f);
 
     // A cancelled dialog writes nothing; the menu is rebuilt all the same.
     dialog.answer = juce::File();
@@ -425,7 +427,7 @@ TEST_F (HandlersTest, FailedSaveTellsTheUserAndKeepsTheCurrentPreset)
     AnsweringDialog dialog;
     processor->presetManager->fileDialog = &dialog;
     auto& editor = openEditor();
-    setParameter (*processor, "drymixKnob", -20.0f);
+    setParameter (*processor, ID::drymixKnob, -20.0f);
     runMessageLoop (200); // the change marks "Default" as modified
 
     dialog.answer = presetFolder().getChildFile (juce::String::repeatedString ("x", 300) + ".rcp");

@@ -2,6 +2,7 @@
 // window, inside the window at every size it can take; what lies on top of what and so takes the clicks;
 // the background; and the knobs' parameter bindings.
 #include "EditorTestSupport.h"
+#include "ParameterIDs.h"
 
 using namespace editor_test;
 
@@ -143,7 +144,7 @@ TEST_F (EditorTest, ChildrenLieInTheirOrderWithModelKnobNeverShown)
 
     // A host change of the Model parameter reaches the hidden knob and nothing on screen.
     const auto before = editor.createComponentSnapshot (editor.getLocalBounds());
-    setParameter (*processor, "modelKnob", 3.0f);
+    setParameter (*processor, ID::modelKnob, 3.0f);
     EXPECT_EQ (editor.modelKnob->getValue(), 3.0);
     const auto after = editor.createComponentSnapshot (editor.getLocalBounds());
     EXPECT_EQ (frameDifference (before, after, 0, before.getHeight()), 0);
@@ -227,5 +228,36 @@ TEST_F (EditorTest, KnobsReturnToTheirParameterDefaultAndShowTheirUnits)
         EXPECT_TRUE (knob.isDoubleClickReturnEnabled());
         EXPECT_NEAR (knob.getDoubleClickReturnValue(), k.defaultValue, 1e-9);
         EXPECT_EQ (knob.getTextValueSuffix(), k.suffix);
+    }
+}
+
+// sliderAttachments holds the knobs' attachments in this order, each binding its own knob to its own
+// parameter: a knob follows its parameter until the attachment in its slot is dropped.
+TEST_F (EditorTest, EachSliderAttachmentSlotBindsItsKnobToItsParameter)
+{
+    const std::pair<std::unique_ptr<juce::Slider> Editor::*, const char*> slots[] = {
+        { &Editor::outputKnob, ID::outputKnob }, { &Editor::driveKnob, ID::driveKnob },
+        { &Editor::intrimKnob, ID::intrimKnob }, { &Editor::outtrimKnob, ID::outtrimKnob },
+        { &Editor::drymixKnob, ID::drymixKnob }, { &Editor::modelKnob, ID::modelKnob },
+        { &Editor::lpKnob, ID::lpKnob },         { &Editor::hpKnob, ID::hpKnob },
+    };
+
+    auto& editor = openEditor();
+    ASSERT_EQ (editor.sliderAttachments.size(), std::size (slots));
+    for (size_t slot = 0; slot < std::size (slots); ++slot)
+    {
+        const auto& [knobMember, id] = slots[slot];
+        SCOPED_TRACE (id);
+        auto& knob = *(editor.*knobMember);
+        auto* parameter = processor->apvts->getParameter (id);
+        ASSERT_NE (parameter, nullptr);
+
+        parameter->setValueNotifyingHost (0.25f);
+        const double followed = parameter->convertFrom0to1 (0.25f);
+        EXPECT_NEAR (knob.getValue(), followed, 1e-3);
+
+        editor.sliderAttachments[slot].reset();
+        parameter->setValueNotifyingHost (0.75f);
+        EXPECT_NEAR (knob.getValue(), followed, 1e-3) << "still attached after its slot was emptied";
     }
 }

@@ -1,6 +1,7 @@
 // A host's own threads meet the window: the state taken and restored on a host thread, with parameters
 // moving, while the message thread opens and closes the editor and saves presets.
 #include "EditorTestSupport.h"
+#include "ParameterIDs.h"
 #include "PresetTestSupport.h"
 
 #include <thread>
@@ -44,7 +45,7 @@ protected:
 TEST_F (EditorThreads, AStateTakenOnAHostThreadTouchesNothingTheWindowOwns)
 {
     preset_test::TreeProbe probe (processor->apvts->state);
-    auto* drive = processor->apvts->getParameter ("driveKnob");
+    auto* drive = processor->apvts->getParameter (ID::driveKnob);
 
     const int turns = whileTheWindowOpensAndCloses (300, [&] (int turn) {
         drive->setValueNotifyingHost (static_cast<float> (turn % 100) / 100.0f); // not mirrored yet
@@ -63,7 +64,7 @@ TEST_F (EditorThreads, AStateRestoredOnAHostThreadReachesTheTreeOnTheMessageThre
     juce::MemoryBlock states[2];
     for (int i = 0; i < 2; ++i)
     {
-        setParameter (*processor, "hpKnob", i == 0 ? 100.0f : 900.0f);
+        setParameter (*processor, ID::hpKnob, i == 0 ? 100.0f : 900.0f);
         processor->apvts->state.setProperty ("Current_Selected_Preset", i == 0 ? "First" : "Second", nullptr);
         processor->getStateInformation (states[i]);
     }
@@ -78,7 +79,7 @@ TEST_F (EditorThreads, AStateRestoredOnAHostThreadReachesTheTreeOnTheMessageThre
 
     EXPECT_GT (turns, 300);
     const bool lastWasFirst = (turns - 1) % 2 == 0;
-    EXPECT_EQ (parameterValue (*processor, "hpKnob"), lastWasFirst ? 100.0f : 900.0f);
+    EXPECT_EQ (parameterValue (*processor, ID::hpKnob), lastWasFirst ? 100.0f : 900.0f);
     EXPECT_EQ (processor->apvts->state.getProperty ("Current_Selected_Preset").toString(), lastWasFirst ? "First" : "Second");
     const std::lock_guard<std::mutex> lock (probe.mutex);
     EXPECT_TRUE (probe.offMessageThread.empty()) << probe.offMessageThread.size() << " tree changes told on the host thread";

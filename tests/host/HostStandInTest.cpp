@@ -4,6 +4,8 @@
 #include "HostedPlugin.h"
 #include "OfflineRender.h"
 #include "ParameterAccess.h"
+#include "ParameterIDs.h"
+#include "ParameterTable.h"
 #include "SignalLevels.h"
 
 #include <gtest/gtest.h>
@@ -51,28 +53,8 @@ void PrintTo (const Format& format, std::ostream* out)
 const Format vst3 { "VST3", HLD_BUILT_VST3_BUNDLE, true, true };
 const Format lv2 { "LV2", HLD_BUILT_LV2_BUNDLE, false, false };
 
-struct ExpectedParameter
-{
-    const char* id;
-    const char* name;
-    float start, end, defaultValue;
-};
-
-const ExpectedParameter expectedParameters[] = {
-    { "driveKnob", "Drive", -36.0f, 0.0f, -36.0f },
-    { "outputKnob", "Output Knob", 0.0f, 36.0f, 36.0f },
-    { "intrimKnob", "Input Adj", -12.0f, 12.0f, 0.0f },
-    { "outtrimKnob", "Output Adj", -12.0f, 12.0f, 0.0f },
-    { "drymixKnob", "Dry Mix", -100.0f, 12.0f, -100.0f },
-    { "lpKnob", "Low Pass", 2000.0f, 20000.0f, 20000.0f },
-    { "hpKnob", "High Pass", 20.0f, 2000.0f, 20.0f },
-    { "modelKnob", "Model", 0.0f, 4.0f, 0.0f },
-    { "linkOnOfFButton", "Link", 0.0f, 1.0f, 1.0f },
-    { "boostButton", "Boost Switch", 0.0f, 1.0f, 0.0f },
-    { "ultraButton", "Ultra Mode", 0.0f, 1.0f, 0.0f },
-    { "powerButton", "Power Switch", 0.0f, 1.0f, 0.0f },
-};
-constexpr size_t numOwnParameters = std::size (expectedParameters);
+const auto& expectedParameters = parameter_table::parameters;
+constexpr size_t numOwnParameters = std::size (parameter_table::parameters);
 
 juce::AudioBuffer<float> guitarRiff (int channels)
 {
@@ -217,9 +199,9 @@ TEST_P (HostStandInTest, StateSavedByTheHostRestoresAFreshInstance)
         float value;
     };
     const Setting settings[] = {
-        { "driveKnob", -12.5f }, { "outputKnob", 12.25f }, { "intrimKnob", 3.5f },   { "outtrimKnob", -2.0f },
-        { "drymixKnob", -20.0f }, { "lpKnob", 8000.0f },   { "hpKnob", 120.0f },     { "modelKnob", 2.0f },
-        { "linkOnOfFButton", 0.0f }, { "boostButton", 1.0f }, { "ultraButton", 1.0f }, { "powerButton", 1.0f },
+        { ID::driveKnob, -12.5f }, { ID::outputKnob, 12.25f }, { ID::intrimKnob, 3.5f },   { ID::outtrimKnob, -2.0f },
+        { ID::drymixKnob, -20.0f }, { ID::lpKnob, 8000.0f },   { ID::hpKnob, 120.0f },     { ID::modelKnob, 2.0f },
+        { ID::linkOnOfFButton, 0.0f }, { ID::boostButton, 1.0f }, { ID::ultraButton, 1.0f }, { ID::powerButton, 1.0f },
     };
 
     juce::MemoryBlock state;
@@ -238,7 +220,7 @@ TEST_P (HostStandInTest, StateSavedByTheHostRestoresAFreshInstance)
     ASSERT_NE (restored, nullptr);
     auto& plugin = restored->instance();
     ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 2));
-    EXPECT_NEAR (ParameterAccess::getPlainValue (parameter (plugin, "driveKnob")), -36.0f, 1.0e-3f)
+    EXPECT_NEAR (ParameterAccess::getPlainValue (parameter (plugin, ID::driveKnob)), -36.0f, 1.0e-3f)
         << "a fresh instance must start from the defaults";
 
     plugin.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
@@ -260,8 +242,8 @@ TEST_P (HostStandInTest, StateTakenRightAfterAChangeCarriesIt)
         ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 2));
         deliverParameterChanges (plugin);
 
-        ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), -12.5f);
-        ParameterAccess::setPlainValue (parameter (plugin, "boostButton"), 1.0f);
+        ParameterAccess::setPlainValue (parameter (plugin, ID::driveKnob), -12.5f);
+        ParameterAccess::setPlainValue (parameter (plugin, ID::boostButton), 1.0f);
         juce::AudioBuffer<float> silence (2, blockSize);
         silence.clear();
         OfflineRender::processInBlocks (plugin, silence, blockSize); // the changes reach the plug-in
@@ -274,8 +256,8 @@ TEST_P (HostStandInTest, StateTakenRightAfterAChangeCarriesIt)
     ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 2));
     plugin.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     deliverParameterChanges (plugin);
-    EXPECT_NEAR (ParameterAccess::getPlainValue (parameter (plugin, "driveKnob")), -12.5f, 1.0e-3f);
-    EXPECT_NEAR (ParameterAccess::getPlainValue (parameter (plugin, "boostButton")), 1.0f, 1.0e-3f);
+    EXPECT_NEAR (ParameterAccess::getPlainValue (parameter (plugin, ID::driveKnob)), -12.5f, 1.0e-3f);
+    EXPECT_NEAR (ParameterAccess::getPlainValue (parameter (plugin, ID::boostButton)), 1.0f, 1.0e-3f);
 }
 
 TEST_P (HostStandInTest, AnInstanceLeavesTheDefaultPresetInTheDocumentsFolder)
@@ -294,7 +276,7 @@ TEST_P (HostStandInTest, AnInstanceLeavesTheDefaultPresetInTheDocumentsFolder)
     EXPECT_EQ (tree.getType().toString(), "HLD-720");
     EXPECT_EQ (tree.getProperty ("Current_Selected_Preset").toString(), "Default");
     EXPECT_EQ (tree.getNumChildren(), static_cast<int> (numOwnParameters));
-    EXPECT_EQ (static_cast<float> (tree.getChildWithProperty ("id", "driveKnob").getProperty ("value")), -36.0f);
+    EXPECT_EQ (static_cast<float> (tree.getChildWithProperty ("id", ID::driveKnob).getProperty ("value")), -36.0f);
 }
 
 TEST_P (HostStandInTest, RendersTheEffectAtASaneLevel)
@@ -310,8 +292,8 @@ TEST_P (HostStandInTest, RendersTheEffectAtASaneLevel)
         auto& plugin = hosted->instance();
         ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, channels));
         // Drive and output linked halfway, as the editor's Link keeps them.
-        ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), -12.0f);
-        ParameterAccess::setPlainValue (parameter (plugin, "outputKnob"), 12.0f);
+        ParameterAccess::setPlainValue (parameter (plugin, ID::driveKnob), -12.0f);
+        ParameterAccess::setPlainValue (parameter (plugin, ID::outputKnob), 12.0f);
         deliverParameterChanges (plugin);
 
         const auto input = guitarRiff (channels);
@@ -335,7 +317,7 @@ TEST_P (HostStandInTest, PowerSwitchOnGivesTheInputBackDelayedByTheReportedLaten
     ASSERT_NE (hosted, nullptr);
     auto& plugin = hosted->instance();
     ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 2));
-    ParameterAccess::setPlainValue (parameter (plugin, "powerButton"), 1.0f);
+    ParameterAccess::setPlainValue (parameter (plugin, ID::powerButton), 1.0f);
     deliverParameterChanges (plugin);
 
     const auto input = guitarRiff (2);
@@ -393,10 +375,10 @@ TEST_P (HostStandInTest, NonFiniteInputNeverReachesTheOutput)
             auto& plugin = hosted[run]->instance();
             ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 2));
             const bool overflows = std::isfinite (c.value);
-            ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), overflows ? 0.0f : -12.0f);
-            ParameterAccess::setPlainValue (parameter (plugin, "intrimKnob"), overflows ? 12.0f : 0.0f);
-            ParameterAccess::setPlainValue (parameter (plugin, "outputKnob"), 12.0f);
-            ParameterAccess::setPlainValue (parameter (plugin, "ultraButton"), c.ultra ? 1.0f : 0.0f);
+            ParameterAccess::setPlainValue (parameter (plugin, ID::driveKnob), overflows ? 0.0f : -12.0f);
+            ParameterAccess::setPlainValue (parameter (plugin, ID::intrimKnob), overflows ? 12.0f : 0.0f);
+            ParameterAccess::setPlainValue (parameter (plugin, ID::outputKnob), 12.0f);
+            ParameterAccess::setPlainValue (parameter (plugin, ID::ultraButton), c.ultra ? 1.0f : 0.0f);
             deliverParameterChanges (plugin);
             juce::AudioBuffer<float> preroll (2, prerollSamples);
             preroll.clear();
@@ -492,16 +474,16 @@ TEST_P (HostStandInTest, OddFilesWhereTheModelsGoNeverMuteOrBlockIt)
             if (hosted != nullptr && OfflineRender::prepare (hosted->instance(), sampleRate, blockSize, 2))
             {
                 auto& plugin = hosted->instance();
-                ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), -12.0f);
-                ParameterAccess::setPlainValue (parameter (plugin, "outputKnob"), 12.0f);
+                ParameterAccess::setPlainValue (parameter (plugin, ID::driveKnob), -12.0f);
+                ParameterAccess::setPlainValue (parameter (plugin, ID::outputKnob), 12.0f);
                 deliverParameterChanges (plugin);
                 if (c.later != nullptr)
                     c.later (documents);
                 // Every model in turn: Boost, Ultra, both, neither.
                 for (const auto& [boost, ultra] : { std::pair { 1.0f, 0.0f }, { 0.0f, 1.0f }, { 1.0f, 1.0f }, { 0.0f, 0.0f } })
                 {
-                    ParameterAccess::setPlainValue (parameter (plugin, "boostButton"), boost);
-                    ParameterAccess::setPlainValue (parameter (plugin, "ultraButton"), ultra);
+                    ParameterAccess::setPlainValue (parameter (plugin, ID::boostButton), boost);
+                    ParameterAccess::setPlainValue (parameter (plugin, ID::ultraButton), ultra);
                     const auto input = guitarRiff (2);
                     const auto result = OfflineRender::process (plugin, input, blockSize, prerollSamples);
                     EXPECT_TRUE (SignalLevels::allFinite (result.output));
@@ -541,8 +523,8 @@ TEST_P (HostStandInTest, EveryModeLinesUpWithTheInput)
     ASSERT_NE (hosted, nullptr);
     auto& plugin = hosted->instance();
     ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 2));
-    ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), -12.0f);
-    ParameterAccess::setPlainValue (parameter (plugin, "outputKnob"), 12.0f);
+    ParameterAccess::setPlainValue (parameter (plugin, ID::driveKnob), -12.0f);
+    ParameterAccess::setPlainValue (parameter (plugin, ID::outputKnob), 12.0f);
 
     constexpr int impulseAt = 2000;
     juce::AudioBuffer<float> impulse (2, 8192);
@@ -554,8 +536,8 @@ TEST_P (HostStandInTest, EveryModeLinesUpWithTheInput)
         for (const bool boost : { false, true })
         {
             SCOPED_TRACE (juce::String (boost ? "Boost" : "no Boost") + (ultra ? ", Ultra" : ""));
-            ParameterAccess::setPlainValue (parameter (plugin, "boostButton"), boost ? 1.0f : 0.0f);
-            ParameterAccess::setPlainValue (parameter (plugin, "ultraButton"), ultra ? 1.0f : 0.0f);
+            ParameterAccess::setPlainValue (parameter (plugin, ID::boostButton), boost ? 1.0f : 0.0f);
+            ParameterAccess::setPlainValue (parameter (plugin, ID::ultraButton), ultra ? 1.0f : 0.0f);
             const auto result = OfflineRender::process (plugin, impulse, blockSize, prerollSamples);
             const float peak = result.output.getMagnitude (0, 0, result.output.getNumSamples());
             ASSERT_GT (peak, 0.01f);
@@ -620,8 +602,8 @@ TEST_P (HostStandInTest, LongerBlockThanAnnouncedGivesNoClick)
     ASSERT_NE (hosted, nullptr);
     auto& plugin = hosted->instance();
     ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, 128, 2));
-    ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), -12.0f);
-    ParameterAccess::setPlainValue (parameter (plugin, "outputKnob"), 12.0f);
+    ParameterAccess::setPlainValue (parameter (plugin, ID::driveKnob), -12.0f);
+    ParameterAccess::setPlainValue (parameter (plugin, ID::outputKnob), 12.0f);
 
     auto leftOnly = guitarRiff (2);
     leftOnly.clear (1, 0, leftOnly.getNumSamples());
@@ -643,12 +625,12 @@ TEST_P (HostStandInTest, ModelSwitchInLongBlocksLeavesNoGap)
     ASSERT_NE (hosted, nullptr);
     auto& plugin = hosted->instance();
     ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, 8192, 2));
-    ParameterAccess::setPlainValue (parameter (plugin, "driveKnob"), -12.0f);
-    ParameterAccess::setPlainValue (parameter (plugin, "outputKnob"), 12.0f);
+    ParameterAccess::setPlainValue (parameter (plugin, ID::driveKnob), -12.0f);
+    ParameterAccess::setPlainValue (parameter (plugin, ID::outputKnob), 12.0f);
     auto settle = guitarRiff (2);
     OfflineRender::processInBlocks (plugin, settle, 8192);
 
-    ParameterAccess::setPlainValue (parameter (plugin, "boostButton"), 1.0f);
+    ParameterAccess::setPlainValue (parameter (plugin, ID::boostButton), 1.0f);
     auto block = slice (guitarRiff (2), 0, 8192);
     OfflineRender::processInBlocks (plugin, block, 8192);
     float quietest = 1.0f;
@@ -785,9 +767,9 @@ TEST_P (HostStandInTest, ChangesWhilePlayingKeepTheSoundWithoutGapOrClick)
         float from;
     };
     const Case cases[] = {
-        { "Boost on", Change::parameter, "boostButton", 0.0f },  { "Boost off", Change::parameter, "boostButton", 1.0f },
-        { "Ultra on", Change::parameter, "ultraButton", 0.0f },  { "Ultra off", Change::parameter, "ultraButton", 1.0f },
-        { "Power on", Change::parameter, "powerButton", 0.0f },  { "Power off", Change::parameter, "powerButton", 1.0f },
+        { "Boost on", Change::parameter, ID::boostButton, 0.0f },  { "Boost off", Change::parameter, ID::boostButton, 1.0f },
+        { "Ultra on", Change::parameter, ID::ultraButton, 0.0f },  { "Ultra off", Change::parameter, ID::ultraButton, 1.0f },
+        { "Power on", Change::parameter, ID::powerButton, 0.0f },  { "Power off", Change::parameter, ID::powerButton, 1.0f },
         { "bypass on", Change::bypass, nullptr, 0.0f },          { "bypass off", Change::bypass, nullptr, 1.0f },
         { "prepared again", Change::prepare, nullptr, 0.0f },
     };
@@ -878,7 +860,7 @@ protected:
         hosted = HostedPlugin::load (juce::File (vst3.bundle), lv2Uri, sampleRate, blockSize, error);
         ASSERT_NE (hosted, nullptr) << error;
         ASSERT_TRUE (OfflineRender::prepare (plugin(), sampleRate, blockSize, 2));
-        drive = ParameterAccess::find (plugin(), "driveKnob");
+        drive = ParameterAccess::find (plugin(), ID::driveKnob);
         ASSERT_NE (drive, nullptr);
         ParameterAccess::setPlainValue (*drive, -20.0f);
         juce::AudioBuffer<float> silence (2, blockSize);

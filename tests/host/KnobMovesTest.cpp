@@ -6,6 +6,7 @@
 #include "HostedPlugin.h"
 #include "OfflineRender.h"
 #include "ParameterAccess.h"
+#include "ParameterIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -160,12 +161,12 @@ TEST_P (KnobMovesTest, LinkedMoveHoldsTheLevel)
                       + " s, blocks of " + juce::String (c.blockSize) + (c.boostAndUltra ? ", Boost and Ultra" : ""));
         const auto hosted = loadPrepared (c.blockSize);
         ASSERT_NE (hosted, nullptr);
-        set (hosted->instance(), "boostButton", c.boostAndUltra ? 1.0f : 0.0f);
-        set (hosted->instance(), "ultraButton", c.boostAndUltra ? 1.0f : 0.0f);
+        set (hosted->instance(), ID::boostButton, c.boostAndUltra ? 1.0f : 0.0f);
+        set (hosted->instance(), ID::ultraButton, c.boostAndUltra ? 1.0f : 0.0f);
         const auto level = measureLevel (hosted->instance(), c.blockSize, c.seconds, [&] (auto& plugin, int sample) {
             const auto drive = static_cast<float> (c.fromDrive + (c.toDrive - c.fromDrive) * progress (sample, changeAt, c.seconds));
-            set (plugin, "driveKnob", drive);
-            set (plugin, "outputKnob", -drive);
+            set (plugin, ID::driveKnob, drive);
+            set (plugin, ID::outputKnob, -drive);
         });
         std::printf ("%s, linked %.0f/%.0f to %.0f/%.0f over %.1f s, blocks of %d%s: %.1f dB before, %.1f dB after, "
                      "highest %.1f dB (%+.2f dB)\n",
@@ -186,8 +187,8 @@ TEST_P (KnobMovesTest, StateLoadHoldsTheLevel)
         float quiet, driven;
     };
     const Setting settings[] = {
-        { "driveKnob", -36.0f, -6.0f }, { "outputKnob", 36.0f, 6.0f },   { "intrimKnob", 0.0f, 2.0f },
-        { "outtrimKnob", 0.0f, -6.0f }, { "lpKnob", 20000.0f, 12000.0f }, { "hpKnob", 20.0f, 60.0f },
+        { ID::driveKnob, -36.0f, -6.0f }, { ID::outputKnob, 36.0f, 6.0f },   { ID::intrimKnob, 0.0f, 2.0f },
+        { ID::outtrimKnob, 0.0f, -6.0f }, { ID::lpKnob, 20000.0f, 12000.0f }, { ID::hpKnob, 20.0f, 60.0f },
     };
     juce::MemoryBlock states[2];
     {
@@ -241,7 +242,7 @@ TEST_P (KnobMovesTest, FastFilterSweepLeavesNoZipperNoise)
         const char* id;
         float from, to;
     };
-    const Sweep sweeps[] = { { "hpKnob", 20.0f, 2000.0f }, { "lpKnob", 20000.0f, 2000.0f } };
+    const Sweep sweeps[] = { { ID::hpKnob, 20.0f, 2000.0f }, { ID::lpKnob, 20000.0f, 2000.0f } };
     // The sweep starts and ends on a block boundary of both block lengths, so that the value a host
     // passes for each block lies on the sweep's straight line.
     constexpr int sweepAt = 49152;
@@ -263,8 +264,8 @@ TEST_P (KnobMovesTest, FastFilterSweepLeavesNoZipperNoise)
             auto audio = input;
             if (hosted != nullptr)
             {
-                set (hosted->instance(), "driveKnob", -12.0f);
-                set (hosted->instance(), "outputKnob", 12.0f);
+                set (hosted->instance(), ID::driveKnob, -12.0f);
+                set (hosted->instance(), ID::outputKnob, 12.0f);
                 render (hosted->instance(), audio, blockSize, [&] (auto& plugin, int sample) {
                     set (plugin, sweep.id, static_cast<float> (sweep.from + (sweep.to - sweep.from) * progress (sample, sweepAt, sweepSeconds)));
                 });

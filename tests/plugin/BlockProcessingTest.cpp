@@ -2,6 +2,7 @@
 // first block's fade, when models switch, oversampling, the meter, and model files lost after construction.
 
 #include "ChainReference.h"
+#include "ParameterIDs.h"
 #include "PluginTestSupport.h"
 #include "StagedModelFiles.h"
 
@@ -20,15 +21,15 @@ protected:
 
 void apply (GuipluginAudioProcessor& p, const ChainSettings& s)
 {
-    setParameter (p, "driveKnob", s.drive);
-    setParameter (p, "outputKnob", s.output);
-    setParameter (p, "intrimKnob", s.inTrim);
-    setParameter (p, "outtrimKnob", s.outTrim);
-    setParameter (p, "drymixKnob", s.dryMix);
-    setParameter (p, "lpKnob", s.lowPass);
-    setParameter (p, "hpKnob", s.highPass);
-    setParameter (p, "boostButton", s.boost ? 1.0f : 0.0f);
-    setParameter (p, "ultraButton", s.ultra ? 1.0f : 0.0f);
+    setParameter (p, ID::driveKnob, s.drive);
+    setParameter (p, ID::outputKnob, s.output);
+    setParameter (p, ID::intrimKnob, s.inTrim);
+    setParameter (p, ID::outtrimKnob, s.outTrim);
+    setParameter (p, ID::drymixKnob, s.dryMix);
+    setParameter (p, ID::lpKnob, s.lowPass);
+    setParameter (p, ID::hpKnob, s.highPass);
+    setParameter (p, ID::boostButton, s.boost ? 1.0f : 0.0f);
+    setParameter (p, ID::ultraButton, s.ultra ? 1.0f : 0.0f);
 }
 
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -96,8 +97,8 @@ TEST_F (BlockProcessing, PowerCrossfadesToTheDelayedInputAndFreezesTheChain)
     const auto input = testSignal (2, 128 * 60, 48000.0, 0.6f);
     process (*p, slice (input, 0, 20 * 128), 128);
 
-    setParameter (*p, "powerButton", 1.0f);
-    setParameter (*p, "boostButton", 1.0f); // a change made while Power is on is taken when it goes off
+    setParameter (*p, ID::powerButton, 1.0f);
+    setParameter (*p, ID::boostButton, 1.0f); // a change made while Power is on is taken when it goes off
     const int latency = p->getLatencySamples();
     ASSERT_GT (latency, 0);
     const auto heard = process (*p, slice (input, 20 * 128, 10 * 128), 128);
@@ -112,7 +113,7 @@ TEST_F (BlockProcessing, PowerCrossfadesToTheDelayedInputAndFreezesTheChain)
     EXPECT_EQ (p->meterValue.load(), meterAfterFade);
     EXPECT_EQ (p->fadeBlocksRemaining.load(), 5);
 
-    setParameter (*p, "powerButton", 0.0f);
+    setParameter (*p, ID::powerButton, 0.0f);
     p->fadeBlocksRemaining = 0;
     const auto back = runBlock (*p, slice (input, 31 * 128, 128));
     EXPECT_TRUE (sameWeights (p->getLeftNetwork(), *networkFromEmbedded (1)));
@@ -144,7 +145,7 @@ TEST_F (BlockProcessing, FirstBlockClearsTheNetworkPathThenFadesItInOverTwo)
 TEST_F (BlockProcessing, DryPathIsNeverFaded)
 {
     auto p = preparedProcessor (48000.0, 480);
-    setParameter (*p, "drymixKnob", 0.0f);
+    setParameter (*p, ID::drymixKnob, 0.0f);
     const auto input = testSignal (2, 480 * 3, 48000.0, 0.5f);
     const auto out = runBlock (*p, slice (input, 0, 480));
     // The network path is cleared; the dry signal, delayed by the reported latency, rises through the
@@ -187,12 +188,12 @@ TEST_F (BlockProcessing, SwitchesOnlyWhenBoostOrUltraChanged)
         SCOPED_TRACE (i++);
         if (s.flickerBoost)
         {
-            setParameter (*p, "boostButton", 0.0f);
-            setParameter (*p, "boostButton", 1.0f);
+            setParameter (*p, ID::boostButton, 0.0f);
+            setParameter (*p, ID::boostButton, 1.0f);
         }
-        setParameter (*p, "boostButton", s.boost ? 1.0f : 0.0f);
-        setParameter (*p, "ultraButton", s.ultra ? 1.0f : 0.0f);
-        setParameter (*p, "powerButton", s.power ? 1.0f : 0.0f);
+        setParameter (*p, ID::boostButton, s.boost ? 1.0f : 0.0f);
+        setParameter (*p, ID::ultraButton, s.ultra ? 1.0f : 0.0f);
+        setParameter (*p, ID::powerButton, s.power ? 1.0f : 0.0f);
         p->fadeBlocksRemaining = 100;
         runBlock (*p, block);
         EXPECT_EQ (p->fadeBlocksRemaining.load(), s.fadeAfter);
@@ -213,15 +214,15 @@ TEST_F (BlockProcessing, UltraComesBackWithItsOversamplersCurrent)
     const auto input = testSignal (2, 256 * 300, 48000.0, 0.7f);
     for (auto* p : { away.get(), kept.get() })
     {
-        setParameter (*p, "drymixKnob", 0.0f);
-        setParameter (*p, "ultraButton", 1.0f);
+        setParameter (*p, ID::drymixKnob, 0.0f);
+        setParameter (*p, ID::ultraButton, 1.0f);
         p->fadeBlocksRemaining = 1000000;
         process (*p, slice (input, 0, 256 * 200), 256);
     }
-    setParameter (*away, "ultraButton", 0.0f);
+    setParameter (*away, ID::ultraButton, 0.0f);
     process (*away, slice (input, 256 * 200, 256 * 20), 256);
     process (*kept, slice (input, 256 * 200, 256 * 20), 256);
-    setParameter (*away, "ultraButton", 1.0f);
+    setParameter (*away, ID::ultraButton, 1.0f);
     const auto back = process (*away, slice (input, 256 * 220, 256 * 20), 256);
     const auto same = process (*kept, slice (input, 256 * 220, 256 * 20), 256);
     EXPECT_TRUE (bitIdentical (slice (back, 384, 256 * 20 - 384), slice (same, 384, 256 * 20 - 384)));
@@ -255,7 +256,7 @@ TEST_F (BlockProcessing, OversamplingFactorAndLatencyFollowTheRate)
         EXPECT_EQ (p->getLatencySamples(), static_cast<int> (same.getLatencyInSamples())) << c.rate;
         EXPECT_EQ (p->getLatencySamples() == 0, c.factor == 1) << c.rate;
 
-        setParameter (*p, "ultraButton", 1.0f); // reported whatever Ultra says
+        setParameter (*p, ID::ultraButton, 1.0f); // reported whatever Ultra says
         p->prepareToPlay (c.rate, 256);
         EXPECT_EQ (p->getLatencySamples(), static_cast<int> (same.getLatencyInSamples()));
     }
@@ -286,7 +287,7 @@ TEST_F (BlockProcessing, MonoRunsOnlyTheLeftNetwork)
 TEST_F (BlockProcessing, EmptyBlockStillSelectsAndCountsDownTheFade)
 {
     auto p = preparedProcessor (48000.0, 128);
-    setParameter (*p, "ultraButton", 1.0f);
+    setParameter (*p, ID::ultraButton, 1.0f);
     juce::AudioBuffer<float> empty (2, 0);
     runBlock (*p, empty);
     EXPECT_TRUE (p->hasLoadedModel());
@@ -300,7 +301,7 @@ TEST_F (BlockProcessing, MeterAttacksAtOnceAndReleasesWithPointFourSeconds)
 {
     const double rate = 48000.0;
     auto p = preparedProcessor (rate, 4800);
-    setParameter (*p, "drymixKnob", 0.0f);
+    setParameter (*p, ID::drymixKnob, 0.0f);
     juce::AudioBuffer<float> silence (2, 4800);
     silence.clear();
     for (int b = 0; b < 12; ++b) // past the dry gain's 0.5 s ramp
@@ -337,7 +338,7 @@ TEST_F (BlockProcessing, LongerBlockPreparesAgainFirst)
     auto grown = preparedProcessor (48000.0, 64);
     auto prepared = preparedProcessor (48000.0, 64);
     for (auto* p : { grown.get(), prepared.get() })
-        setParameter (*p, "ultraButton", 1.0f);
+        setParameter (*p, ID::ultraButton, 1.0f);
     const auto input = testSignal (2, 64 * 10 + 1024, 48000.0);
     for (int b = 0; b < 10; ++b)
         EXPECT_TRUE (bitIdentical (runBlock (*grown, slice (input, b * 64, 64)), runBlock (*prepared, slice (input, b * 64, 64))));
@@ -366,7 +367,7 @@ TEST_F (BlockProcessing, ModelFileLostOrDamagedAfterConstructionChangesNothing)
         runBlock (*p, block);
         damage (p->getModelFiles()[1]);
 
-        setParameter (*p, "boostButton", 1.0f);
+        setParameter (*p, ID::boostButton, 1.0f);
         runBlock (*p, block);
         EXPECT_TRUE (sameWeights (p->getLeftNetwork(), *networkFromEmbedded (1)));
         EXPECT_TRUE (sameWeights (p->getRightNetwork(), *networkFromEmbedded (1)));

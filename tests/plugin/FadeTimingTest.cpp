@@ -3,6 +3,7 @@
 // back over two, a step being one block, or 512 samples in longer blocks (where a step may end inside a
 // block).
 
+#include "ParameterIDs.h"
 #include "PluginTestSupport.h"
 
 #include <cmath>
@@ -27,8 +28,8 @@ juce::AudioBuffer<float> sine (int numSamples, int offset)
 std::unique_ptr<GuipluginAudioProcessor> settledProcessor (int blockSize, int settleSamples)
 {
     auto p = preparedProcessor (rate, blockSize);
-    setParameter (*p, "driveKnob", -12.0f);
-    setParameter (*p, "outputKnob", 12.0f);
+    setParameter (*p, ID::driveKnob, -12.0f);
+    setParameter (*p, ID::outputKnob, 12.0f);
     process (*p, sine (settleSamples, 0), blockSize);
     EXPECT_EQ (p->fadeBlocksRemaining.load(), 0);
     return p;
@@ -103,7 +104,7 @@ TEST (FadeTiming, FirstBlockInALongBlockIsHeardWithinIt)
 {
     clearDocuments();
     auto p = preparedProcessor (rate, 8192);
-    setParameter (*p, "drymixKnob", -100.0f);
+    setParameter (*p, ID::drymixKnob, -100.0f);
     const auto out = process (*p, sine (8192, 0), 8192);
     EXPECT_EQ (out.getMagnitude (0, 0, 512), 0.0f);
     EXPECT_GT (out.getMagnitude (0, 3 * 512, 8192 - 3 * 512), 0.0f);

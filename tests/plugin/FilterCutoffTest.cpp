@@ -2,6 +2,7 @@
 // Low Pass range, and a stable chain where a host's rate is too low for a cut-off.
 
 #include "ChainReference.h"
+#include "ParameterIDs.h"
 #include "PluginTestSupport.h"
 
 #include <cmath>
@@ -31,7 +32,7 @@ juce::AudioBuffer<float> outputWithLowPass (double rate, float lowPassHz)
 {
     constexpr int block = 256;
     auto p = preparedProcessor (rate, block);
-    setParameter (*p, "lpKnob", lowPassHz);
+    setParameter (*p, ID::lpKnob, lowPassHz);
     const auto output = process (*p, signalWithHighTone (block * 60, rate), block);
     return slice (output, block * 20, block * 40);
 }
@@ -45,7 +46,7 @@ TEST_F (FilterCutoff, DefaultLowPassIsTwentyKilohertzAtEveryListedRate)
         clearDocuments();
         constexpr int block = 256;
         auto p = preparedProcessor (rate, block);
-        ASSERT_EQ (parameterValue (*p, "lpKnob"), 20000.0f);
+        ASSERT_EQ (parameterValue (*p, ID::lpKnob), 20000.0f);
         ChainReference reference (rate, block, 2, stagedPaths (*p));
         const ChainSettings defaults;
         ASSERT_EQ (defaults.lowPass, 20000.0f);

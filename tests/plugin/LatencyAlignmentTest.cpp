@@ -3,6 +3,7 @@
 // running fade) comes out at the reported latency, bit for bit outside Ultra; the network path starts
 // there and not a sample earlier; Power gives the input back delayed, bit for bit.
 
+#include "ParameterIDs.h"
 #include "PluginTestSupport.h"
 
 #include <cmath>
@@ -67,18 +68,18 @@ Run impulseThrough (double rate, const Mode& mode, bool dryOnly)
 {
     clearDocuments();
     auto p = preparedProcessor (rate, blockSize);
-    setParameter (*p, "driveKnob", -12.0f);
-    setParameter (*p, "outputKnob", 12.0f);
-    setParameter (*p, "drymixKnob", dryOnly ? 0.0f : -100.0f);
-    setParameter (*p, "boostButton", mode.boost ? 1.0f : 0.0f);
-    setParameter (*p, "ultraButton", mode.ultra ? 1.0f : 0.0f);
+    setParameter (*p, ID::driveKnob, -12.0f);
+    setParameter (*p, ID::outputKnob, 12.0f);
+    setParameter (*p, ID::drymixKnob, dryOnly ? 0.0f : -100.0f);
+    setParameter (*p, ID::boostButton, mode.boost ? 1.0f : 0.0f);
+    setParameter (*p, ID::ultraButton, mode.ultra ? 1.0f : 0.0f);
 
     juce::AudioBuffer<float> settle (2, static_cast<int> (rate)); // the first fade and the gain ramps
     settle.clear();
     process (*p, settle, blockSize / 2); // the fade of the load is counted out before the blocks measured
     if (dryOnly)
         p->fadeBlocksRemaining = 1000000;
-    setParameter (*p, "powerButton", mode.power ? 1.0f : 0.0f); // its crossfade is over before the impulse
+    setParameter (*p, ID::powerButton, mode.power ? 1.0f : 0.0f); // its crossfade is over before the impulse
     process (*p, settle, blockSize);
 
     Run run;

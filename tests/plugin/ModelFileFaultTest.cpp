@@ -2,6 +2,7 @@
 // model file's name, and a FIFO, folder or device in place of a staged file. The effect still loads its
 // models, nothing of the user's is touched, the audio thread never waits, and nothing of ours is left.
 
+#include "ParameterIDs.h"
 #include "PluginTestSupport.h"
 
 #include <chrono>
@@ -209,8 +210,8 @@ TEST_F (ModelFileFaults, UsersOwnFileOfAModelFilesNameIsNeverTouched)
         // Every model once, so each is loaded while the user's file sits there.
         for (const auto& [boost, ultra] : { std::pair { 1.0f, 0.0f }, { 0.0f, 1.0f }, { 1.0f, 1.0f }, { 0.0f, 0.0f } })
         {
-            setParameter (*p, "boostButton", boost);
-            setParameter (*p, "ultraButton", ultra);
+            setParameter (*p, ID::boostButton, boost);
+            setParameter (*p, ID::ultraButton, ultra);
             runBlock (*p, testSignal (2, blockSize, rate));
             EXPECT_TRUE (p->hasLoadedModel());
         }
@@ -268,7 +269,7 @@ TEST_F (ModelFileFaults, SpecialFileInPlaceOfAModelFileNeverBlocks)
                 special.make (hl2);
             }
 
-            setParameter (*p, "boostButton", 1.0f); // this block switches to the model of "HL2.json"
+            setParameter (*p, ID::boostButton, 1.0f); // this block switches to the model of "HL2.json"
             runUnblocked ([&] { runBlock (*p, block); }, hl2);
             expectSounding (*p, 1);
             const auto files = p->getModelFiles();
@@ -308,7 +309,7 @@ TEST_F (ModelFileFaults, HugeFileInPlaceOfAModelFileIsNotRead)
     constexpr auto hugeSize = std::uintmax_t { 8 } << 30;
     std::filesystem::resize_file (hl2.getFullPathName().toStdString(), hugeSize); // sparse: no disk used
 
-    setParameter (*p, "boostButton", 1.0f); // switches to the network read from "HL2.json" at construction
+    setParameter (*p, ID::boostButton, 1.0f); // switches to the network read from "HL2.json" at construction
     runBlock (*p, block);
     expectSounding (*p, 1);
 
@@ -328,7 +329,7 @@ TEST_F (ModelFileFaults, DocumentsLostDuringTheInstancesLife)
     documentsFolder().deleteRecursively();
     documentsFolder().replaceWithText ("a file where the folder was");
 
-    setParameter (*p, "ultraButton", 1.0f);
+    setParameter (*p, ID::ultraButton, 1.0f);
     runBlock (*p, testSignal (2, blockSize, rate));
     expectSounding (*p, 2);
 

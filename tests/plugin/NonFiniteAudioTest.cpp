@@ -1,6 +1,7 @@
 // NaN and infinite samples from the host, and finite samples so large that the chain overflows: the
 // output stays finite and the effect keeps sounding afterwards.
 
+#include "ParameterIDs.h"
 #include "PluginTestSupport.h"
 
 #include <cmath>
@@ -44,10 +45,10 @@ void corrupt (juce::AudioBuffer<float>& audio, Span span, float value, int block
 std::unique_ptr<GuipluginAudioProcessor> processorFor (bool ultra)
 {
     auto p = preparedProcessor (rate, blockSize);
-    setParameter (*p, "driveKnob", -12.0f);
-    setParameter (*p, "outputKnob", 12.0f);
-    setParameter (*p, "drymixKnob", -20.0f); // the dry path must stay clean too
-    setParameter (*p, "ultraButton", ultra ? 1.0f : 0.0f);
+    setParameter (*p, ID::driveKnob, -12.0f);
+    setParameter (*p, ID::outputKnob, 12.0f);
+    setParameter (*p, ID::drymixKnob, -20.0f); // the dry path must stay clean too
+    setParameter (*p, ID::ultraButton, ultra ? 1.0f : 0.0f);
     return p;
 }
 } // namespace
@@ -87,8 +88,8 @@ TEST (NonFiniteAudio, EntersAsSilenceAndNeverPoisonsTheChain)
             {
                 // Power's crossfade takes the two blocks before the bad one.
                 const bool power = c.powerAroundBadBlock && b >= badBlock - 2 && b <= badBlock + 1;
-                setParameter (*p, "powerButton", power ? 1.0f : 0.0f);
-                setParameter (*reference, "powerButton", power ? 1.0f : 0.0f);
+                setParameter (*p, ID::powerButton, power ? 1.0f : 0.0f);
+                setParameter (*reference, ID::powerButton, power ? 1.0f : 0.0f);
 
                 const auto in = slice (bad, b * blockSize, blockSize);
                 const auto out = runBlock (*p, in);
@@ -127,9 +128,9 @@ TEST (NonFiniteAudio, OverflowedStateIsResetAndFadedBackIn)
         auto reference = processorFor (ultra);
         for (auto* q : { p.get(), reference.get() })
         {
-            setParameter (*q, "intrimKnob", 12.0f);
-            setParameter (*q, "driveKnob", 0.0f);
-            setParameter (*q, "drymixKnob", -100.0f);
+            setParameter (*q, ID::intrimKnob, 12.0f);
+            setParameter (*q, ID::driveKnob, 0.0f);
+            setParameter (*q, ID::drymixKnob, -100.0f);
         }
 
         for (int b = 0; b < blocks; ++b)

@@ -1,41 +1,19 @@
 // The 12 parameters: order, IDs, names, ranges, defaults, labels and snapping.
 
+#include "ParameterIDs.h"
+#include "ParameterTable.h"
 #include "PluginTestSupport.h"
 
 using namespace plugin_test;
 
-namespace
-{
-struct Expected
-{
-    const char* id;
-    const char* name;
-    bool isBool;
-    float start, end, interval, defaultValue;
-};
-
-const Expected parameters[] = {
-    { "driveKnob", "Drive", false, -36.0f, 0.0f, 0.0001f, -36.0f },
-    { "outputKnob", "Output Knob", false, 0.0f, 36.0f, 0.0001f, 36.0f },
-    { "intrimKnob", "Input Adj", false, -12.0f, 12.0f, 0.1f, 0.0f },
-    { "outtrimKnob", "Output Adj", false, -12.0f, 12.0f, 0.1f, 0.0f },
-    { "drymixKnob", "Dry Mix", false, -100.0f, 12.0f, 0.1f, -100.0f },
-    { "lpKnob", "Low Pass", false, 2000.0f, 20000.0f, 0.1f, 20000.0f },
-    { "hpKnob", "High Pass", false, 20.0f, 2000.0f, 0.1f, 20.0f },
-    { "modelKnob", "Model", false, 0.0f, 4.0f, 1.0f, 0.0f },
-    { "linkOnOfFButton", "Link", true, 0.0f, 1.0f, 1.0f, 1.0f },
-    { "boostButton", "Boost Switch", true, 0.0f, 1.0f, 1.0f, 0.0f },
-    { "ultraButton", "Ultra Mode", true, 0.0f, 1.0f, 1.0f, 0.0f },
-    { "powerButton", "Power Switch", true, 0.0f, 1.0f, 1.0f, 0.0f },
-};
-} // namespace
+using parameter_table::parameters;
 
 TEST (ParameterLayout, TwelveParametersInOrderWithTheirDefinitions)
 {
     GuipluginAudioProcessor p;
     const auto& list = p.getParameters();
-    ASSERT_EQ (list.size(), 12);
-    for (int i = 0; i < 12; ++i)
+    ASSERT_EQ (static_cast<size_t> (list.size()), std::size (parameters));
+    for (int i = 0; i < list.size(); ++i)
     {
         const auto& e = parameters[i];
         SCOPED_TRACE (e.id);
@@ -48,7 +26,7 @@ TEST (ParameterLayout, TwelveParametersInOrderWithTheirDefinitions)
         EXPECT_EQ (withId->getCategory(), juce::AudioProcessorParameter::genericParameter);
         EXPECT_EQ (p.apvts->getRawParameterValue (e.id)->load(), e.defaultValue);
 
-        if (e.isBool)
+        if (e.isSwitch)
         {
             EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (withId), nullptr);
             continue;
@@ -68,15 +46,15 @@ TEST (ParameterLayout, ValuesSnapToTheirInterval)
     GuipluginAudioProcessor p;
     struct Case { const char* id; float set, expected, tolerance; };
     const Case cases[] = {
-        { "driveKnob", -12.34567f, -12.3457f, 2e-5f },
-        { "outputKnob", 20.00004f, 20.0f, 2e-5f },
-        { "intrimKnob", 3.14f, 3.1f, 1e-5f },
-        { "drymixKnob", -50.06f, -50.1f, 1e-4f },
-        { "lpKnob", 5000.04f, 5000.0f, 1e-3f },
-        { "hpKnob", 100.06f, 100.1f, 1e-3f },
-        { "modelKnob", 2.4f, 2.0f, 0.0f },
-        { "modelKnob", 2.6f, 3.0f, 0.0f },
-        { "outtrimKnob", 40.0f, 12.0f, 0.0f }, // out of range: brought into it
+        { ID::driveKnob, -12.34567f, -12.3457f, 2e-5f },
+        { ID::outputKnob, 20.00004f, 20.0f, 2e-5f },
+        { ID::intrimKnob, 3.14f, 3.1f, 1e-5f },
+        { ID::drymixKnob, -50.06f, -50.1f, 1e-4f },
+        { ID::lpKnob, 5000.04f, 5000.0f, 1e-3f },
+        { ID::hpKnob, 100.06f, 100.1f, 1e-3f },
+        { ID::modelKnob, 2.4f, 2.0f, 0.0f },
+        { ID::modelKnob, 2.6f, 3.0f, 0.0f },
+        { ID::outtrimKnob, 40.0f, 12.0f, 0.0f }, // out of range: brought into it
     };
     for (const auto& c : cases)
     {

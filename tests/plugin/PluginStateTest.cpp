@@ -1,14 +1,19 @@
 // Saving and restoring the state tree, and refusing state data that the tree reader cannot survive.
 
 #include "ExpectedJuceAssertions.h"
+#include "ParameterIDs.h"
+#include "ParameterTable.h"
 #include "PluginTestSupport.h"
 #include "StateDataCheck.h"
 #include "WideState.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace plugin_test;
 
@@ -53,9 +58,9 @@ Snapshot snapshot (GuipluginAudioProcessor& p)
 }
 
 const std::pair<const char*, float> nonDefaults[] = {
-    { "driveKnob", -7.5f },   { "outputKnob", 12.25f }, { "intrimKnob", 3.0f },  { "outtrimKnob", -4.5f },
-    { "drymixKnob", -20.0f }, { "lpKnob", 8000.0f },    { "hpKnob", 120.0f },    { "modelKnob", 2.0f },
-    { "linkOnOfFButton", 0.0f }, { "boostButton", 1.0f }, { "ultraButton", 1.0f }, { "powerButton", 1.0f },
+    { ID::driveKnob, -7.5f },   { ID::outputKnob, 12.25f }, { ID::intrimKnob, 3.0f },  { ID::outtrimKnob, -4.5f },
+    { ID::drymixKnob, -20.0f }, { ID::lpKnob, 8000.0f },    { ID::hpKnob, 120.0f },    { ID::modelKnob, 2.0f },
+    { ID::linkOnOfFButton, 0.0f }, { ID::boostButton, 1.0f }, { ID::ultraButton, 1.0f }, { ID::powerButton, 1.0f },
 };
 
 // Sets every parameter away from its default and lets the values reach the state tree.
@@ -112,13 +117,16 @@ TEST_F (PluginState, FreshTreeHoldsAllValuesInIdOrder)
     GuipluginAudioProcessor p;
     const auto& state = p.apvts->state;
     EXPECT_EQ (state.getType().toString(), "HLD-720");
-    const char* ids[] = { "boostButton", "driveKnob", "drymixKnob", "hpKnob", "intrimKnob", "linkOnOfFButton",
-                          "lpKnob", "modelKnob", "outputKnob", "outtrimKnob", "powerButton", "ultraButton" };
-    ASSERT_EQ (state.getNumChildren(), 12);
-    for (int i = 0; i < 12; ++i)
+    std::vector<std::string> ids;
+    for (const auto& parameter : parameter_table::parameters)
+        ids.emplace_back (parameter.id);
+    std::sort (ids.begin(), ids.end()); // ascending: boostButton, driveKnob, drymixKnob, ... ultraButton
+
+    ASSERT_EQ (state.getNumChildren(), static_cast<int> (ids.size()));
+    for (int i = 0; i < state.getNumChildren(); ++i)
     {
         EXPECT_EQ (state.getChild (i).getType().toString(), "PARAM");
-        EXPECT_EQ (state.getChild (i).getProperty ("id").toString(), ids[i]);
+        EXPECT_EQ (state.getChild (i).getProperty ("id").toString(), juce::String (ids[static_cast<size_t> (i)]));
         EXPECT_TRUE (state.getChild (i).hasProperty ("value"));
     }
 }
@@ -140,15 +148,15 @@ TEST_F (PluginState, UnreadableDataChangesNothing)
 TEST_F (PluginState, TreeOfAnotherTypeIsAcceptedAndMissingParametersTakeDefaults)
 {
     juce::ValueTree other ("OTHER-PRODUCT");
-    other.appendChild (juce::ValueTree ("PARAM", { { "id", "driveKnob" }, { "value", -10.0 } }), nullptr);
+    other.appendChild (juce::ValueTree ("PARAM", { { "id", ID::driveKnob }, { "value", -10.0 } }), nullptr);
     juce::MemoryOutputStream stream;
     other.writeToStream (stream);
 
     GuipluginAudioProcessor p;
-    setParameter (p, "outputKnob", 5.0f);
+    setParameter (p, ID::outputKnob, 5.0f);
     p.setStateInformation (stream.getData(), static_cast<int> (stream.getDataSize()));
-    EXPECT_EQ (parameterValue (p, "driveKnob"), -10.0f);
-    EXPECT_EQ (parameterValue (p, "outputKnob"), 36.0f);
+    EXPECT_EQ (parameterValue (p, ID::driveKnob), -10.0f);
+    EXPECT_EQ (parameterValue (p, ID::outputKnob), 36.0f);
     EXPECT_EQ (p.apvts->state.getNumChildren(), 12);
 
     const auto savedBytes = stateOf (p);
@@ -193,8 +201,8 @@ TEST_F (PluginState, TruncatedStateKeepsWhatWasRead)
         p.setStateInformation (full.getData(), static_cast<int> (halfway));
     }
     EXPECT_EQ (p.apvts->state.getType().toString(), "HLD-720");
-    EXPECT_EQ (parameterValue (p, "boostButton"), 1.0f); // the first child is read
-    EXPECT_EQ (parameterValue (p, "ultraButton"), 0.0f); // the last is not
+    EXPECT_EQ (parameterValue (p, ID::boostButton), 1.0f); // the first child is read
+    EXPECT_EQ (parameterValue (p, ID::ultraButton), 0.0f); // the last is not
 }
 
 TEST_F (PluginState, HostileCountsAndNestingAreRefusedQuickly)
@@ -228,7 +236,7 @@ TEST_F (PluginState, HostileCountsAndNestingAreRefusedQuickly)
     };
 
     GuipluginAudioProcessor p;
-    setParameter (p, "driveKnob", -3.0f);
+    setParameter (p, ID::driveKnob, -3.0f);
     runMessageLoop();
     const auto before = snapshot (p);
     for (const auto& [what, data] : cases)
@@ -273,7 +281,7 @@ TEST_F (PluginState, StatesBeyondTheValueAndTreeLimitsAreRefusedAndThoseWithinRe
     };
 
     GuipluginAudioProcessor p;
-    setParameter (p, "driveKnob", -3.0f);
+    setParameter (p, ID::driveKnob, -3.0f);
     runMessageLoop();
     const auto original = stateOf (p);
     const auto before = snapshot (p);
@@ -294,23 +302,23 @@ TEST_F (PluginState, SmallTruncatedCountsStillRead)
         out.writeString ("HLD-720");
         out.writeCompressedInt (0);
         out.writeCompressedInt (40); // forty children promised, one present
-        juce::ValueTree ("PARAM", { { "id", "hpKnob" }, { "value", 250.0 } }).writeToStream (out);
+        juce::ValueTree ("PARAM", { { "id", ID::hpKnob }, { "value", 250.0 } }).writeToStream (out);
     });
     GuipluginAudioProcessor p;
     restore (p, data);
-    EXPECT_EQ (parameterValue (p, "hpKnob"), 250.0f);
+    EXPECT_EQ (parameterValue (p, ID::hpKnob), 250.0f);
 }
 
 TEST_F (PluginState, SaveCarriesValuesTheTreeHasNotMirroredYet)
 {
     GuipluginAudioProcessor p;
     runMessageLoop();
-    setParameter (p, "intrimKnob", 6.0f);
+    setParameter (p, ID::intrimKnob, 6.0f);
     const auto early = stateOf (p); // no message loop has run since the change
 
     GuipluginAudioProcessor restored;
     restore (restored, early);
-    EXPECT_EQ (parameterValue (restored, "intrimKnob"), 6.0f);
+    EXPECT_EQ (parameterValue (restored, ID::intrimKnob), 6.0f);
 }
 
 TEST_F (PluginState, NonFiniteValuesTakeTheDefaultAndOutOfRangeValuesAreLimited)
@@ -324,15 +332,15 @@ TEST_F (PluginState, NonFiniteValuesTakeTheDefaultAndOutOfRangeValuesAreLimited)
         float expected;
     };
     const Case cases[] = {
-        { "driveKnob", nan, -36.0f },             // not a number: the default
-        { "drymixKnob", inf, -100.0f },           // infinities too
-        { "hpKnob", -inf, 20.0f },
-        { "outtrimKnob", "NaN", 0.0f },           // a text that reads as NaN
-        { "boostButton", nan, 0.0f },
-        { "lpKnob", 1.0e300, 20000.0f },          // huge: the top of the range
-        { "outputKnob", -1.0e30, 0.0f },          // the bottom
-        { "intrimKnob", 50.0, 12.0f },            // just out of range
-        { "modelKnob", 3.0, 3.0f },               // in range: taken as it is
+        { ID::driveKnob, nan, -36.0f },             // not a number: the default
+        { ID::drymixKnob, inf, -100.0f },           // infinities too
+        { ID::hpKnob, -inf, 20.0f },
+        { ID::outtrimKnob, "NaN", 0.0f },           // a text that reads as NaN
+        { ID::boostButton, nan, 0.0f },
+        { ID::lpKnob, 1.0e300, 20000.0f },          // huge: the top of the range
+        { ID::outputKnob, -1.0e30, 0.0f },          // the bottom
+        { ID::intrimKnob, 50.0, 12.0f },            // just out of range
+        { ID::modelKnob, 3.0, 3.0f },               // in range: taken as it is
     };
 
     juce::ValueTree state ("HLD-720", { { "Current_Selected_Preset", "Odd" } });
@@ -375,14 +383,14 @@ TEST_F (PluginState, TheStateIsTheTreeWithEveryValueMirrored)
     };
     const std::pair<const char*, std::function<void (GuipluginAudioProcessor&)>> cases[] = {
         { "fresh", [] (auto&) {} },
-        { "values not mirrored yet", [] (auto& p) { setParameter (p, "hpKnob", 300.0f); setParameter (p, "boostButton", 1.0f); } },
+        { "values not mirrored yet", [] (auto& p) { setParameter (p, ID::hpKnob, 300.0f); setParameter (p, ID::boostButton, 1.0f); } },
         { "a tree without children restored", [&] (auto& p) { restoreTree (p, juce::ValueTree ("HLD-720")); } },
         { "another product's tree restored", [&] (auto& p) {
               juce::ValueTree other ("OTHER", { { "Extra", 7 } });
-              other.appendChild (juce::ValueTree ("KNOB", { { "id", "lpKnob" }, { "value", 5000 }, { "colour", "red" } }), nullptr);
+              other.appendChild (juce::ValueTree ("KNOB", { { "id", ID::lpKnob }, { "value", 5000 }, { "colour", "red" } }), nullptr);
               other.appendChild (juce::ValueTree ("PARAM", { { "id", "nothingOfOurs" }, { "value", 1.5 } }), nullptr);
               restoreTree (p, other);
-              setParameter (p, "intrimKnob", -3.0f);
+              setParameter (p, ID::intrimKnob, -3.0f);
           } },
         { "restored on a host thread, not yet on the message thread", [&] (auto& p) {
               GuipluginAudioProcessor source;
@@ -434,5 +442,5 @@ TEST_F (PluginState, AProcessorDestroyedOnAHostThreadBeforeItsRestoreArrivesIsLe
 
     ASSERT_NE (survivor, nullptr);
     EXPECT_EQ (survivor->apvts->state.getProperty ("Current_Selected_Preset").toString(), "Handed over");
-    EXPECT_EQ (parameterValue (*survivor, "hpKnob"), 120.0f);
+    EXPECT_EQ (parameterValue (*survivor, ID::hpKnob), 120.0f);
 }

@@ -2,6 +2,7 @@
 // processor's own preparation for a longer block): no burst reaches the output. The networks restart
 // from their rest state and the output comes back from silence over 8 ms.
 
+#include "ParameterIDs.h"
 #include "PluginTestSupport.h"
 
 #include <cmath>
@@ -61,8 +62,8 @@ const Case cases[] = {
 std::unique_ptr<GuipluginAudioProcessor> playingProcessor (const Case& c)
 {
     auto p = preparedProcessor (c.rate, c.block);
-    setParameter (*p, "boostButton", c.boost ? 1.0f : 0.0f);
-    setParameter (*p, "ultraButton", c.ultra ? 1.0f : 0.0f);
+    setParameter (*p, ID::boostButton, c.boost ? 1.0f : 0.0f);
+    setParameter (*p, ID::ultraButton, c.ultra ? 1.0f : 0.0f);
     process (*p, testSignal (2, static_cast<int> (c.rate), c.rate, 0.7f), c.block);
     return p;
 }
@@ -129,7 +130,7 @@ TEST (Preparation, ForALongerBlockKeepsASilentChannelSilent)
         clearDocuments();
         const double rate = 48000.0;
         auto p = preparedProcessor (rate, 128);
-        setParameter (*p, "ultraButton", ultra ? 1.0f : 0.0f);
+        setParameter (*p, ID::ultraButton, ultra ? 1.0f : 0.0f);
         auto audio = testSignal (2, static_cast<int> (rate) * 3, rate, 0.7f);
         audio.clear (1, 0, audio.getNumSamples());
         const auto before = process (*p, slice (audio, 0, static_cast<int> (rate)), 128);

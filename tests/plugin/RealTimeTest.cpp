@@ -3,6 +3,7 @@
 // parameters between blocks is allowed to allocate (that is the host's or editor's thread in real use)
 // and is not counted.
 
+#include "ParameterIDs.h"
 #include "PluginTestSupport.h"
 
 #include <cstddef>
@@ -68,8 +69,8 @@ TEST (RealTime, BlockPathDoesNotAllocateEvenWhenModelsChange)
     {
         SCOPED_TRACE (ultra ? "Ultra on at first" : "Ultra off at first");
         auto p = preparedProcessor (48000.0, 512);
-        setParameter (*p, "ultraButton", ultra ? 1.0f : 0.0f);
-        setParameter (*p, "drymixKnob", -6.0f);
+        setParameter (*p, ID::ultraButton, ultra ? 1.0f : 0.0f);
+        setParameter (*p, ID::drymixKnob, -6.0f);
         const auto input = testSignal (2, 512, 48000.0);
         auto block = input;
 
@@ -77,16 +78,16 @@ TEST (RealTime, BlockPathDoesNotAllocateEvenWhenModelsChange)
         long total = 0;
         for (int b = 0; b < 300; ++b)
         {
-            setParameter (*p, "driveKnob", -36.0f + 36.0f * random.nextFloat());
-            setParameter (*p, "outputKnob", 36.0f * random.nextFloat());
-            setParameter (*p, "intrimKnob", -12.0f + 24.0f * random.nextFloat());
-            setParameter (*p, "outtrimKnob", -12.0f + 24.0f * random.nextFloat());
-            setParameter (*p, "drymixKnob", -100.0f + 112.0f * random.nextFloat());
-            setParameter (*p, "lpKnob", 2000.0f + 18000.0f * random.nextFloat());
-            setParameter (*p, "hpKnob", 20.0f + 1980.0f * random.nextFloat());
-            setParameter (*p, "powerButton", b % 50 == 7 ? 1.0f : 0.0f);
-            setParameter (*p, "boostButton", (b / 9) % 2 == 1 ? 1.0f : 0.0f);
-            setParameter (*p, "ultraButton", ((b / 13) % 2 == 1) != ultra ? 1.0f : 0.0f);
+            setParameter (*p, ID::driveKnob, -36.0f + 36.0f * random.nextFloat());
+            setParameter (*p, ID::outputKnob, 36.0f * random.nextFloat());
+            setParameter (*p, ID::intrimKnob, -12.0f + 24.0f * random.nextFloat());
+            setParameter (*p, ID::outtrimKnob, -12.0f + 24.0f * random.nextFloat());
+            setParameter (*p, ID::drymixKnob, -100.0f + 112.0f * random.nextFloat());
+            setParameter (*p, ID::lpKnob, 2000.0f + 18000.0f * random.nextFloat());
+            setParameter (*p, ID::hpKnob, 20.0f + 1980.0f * random.nextFloat());
+            setParameter (*p, ID::powerButton, b % 50 == 7 ? 1.0f : 0.0f);
+            setParameter (*p, ID::boostButton, (b / 9) % 2 == 1 ? 1.0f : 0.0f);
+            setParameter (*p, ID::ultraButton, ((b / 13) % 2 == 1) != ultra ? 1.0f : 0.0f);
             if (b % 40 == 0)
                 p->fadeBlocksRemaining = 5; // as the editor does
             block.makeCopyOf (input, true);

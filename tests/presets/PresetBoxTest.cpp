@@ -2,6 +2,7 @@
 // modified mark, and a state tree replaced or taken by the host while the box exists.
 
 #include "ExpectedJuceAssertions.h"
+#include "ParameterIDs.h"
 #include "PresetTestSupport.h"
 
 #include <atomic>
@@ -266,17 +267,17 @@ TEST_F (PresetMenu, StepsWrapAtTheEndsAndNextSaysWhenThereIsNothingToStepTo)
 //==============================================================================
 TEST_F (PresetMenu, ChoosingAPresetRestoresItsValuesAndStoredName)
 {
-    const auto lead = savePreset ("Lead.rcp", { { "driveKnob", -6.0f }, { "ultraButton", 1.0f } });
+    const auto lead = savePreset ("Lead.rcp", { { ID::driveKnob, -6.0f }, { ID::ultraButton, 1.0f } });
     const auto renamed = presetFolder().getChildFile ("Renamed.rcp");
-    ASSERT_TRUE (savePreset ("Crunch.rcp", { { "hpKnob", 300.0f } }).moveFileTo (renamed));
+    ASSERT_TRUE (savePreset ("Crunch.rcp", { { ID::hpKnob, 300.0f } }).moveFileTo (renamed));
     processor->apvts->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
     PresetBox box (*processor->presetManager);
     TreeProbe probe (processor->apvts->state);
 
     choose (box, itemIdOf (box, "Lead"));
     EXPECT_EQ (probe.replacements, 1);
-    EXPECT_EQ (parameterValue (*processor, "driveKnob"), -6.0f);
-    EXPECT_EQ (parameterValue (*processor, "ultraButton"), 1.0f);
+    EXPECT_EQ (parameterValue (*processor, ID::driveKnob), -6.0f);
+    EXPECT_EQ (parameterValue (*processor, ID::ultraButton), 1.0f);
     EXPECT_EQ (currentPreset (*processor), "Lead");
     EXPECT_FALSE (presetModified (*processor)) << "the load itself does not mark the preset";
 
@@ -284,8 +285,8 @@ TEST_F (PresetMenu, ChoosingAPresetRestoresItsValuesAndStoredName)
     EXPECT_EQ (probe.replacements, 1) << "choosing the shown item again loads nothing";
 
     choose (box, itemIdOf (box, "Renamed"));
-    EXPECT_EQ (parameterValue (*processor, "hpKnob"), 300.0f);
-    EXPECT_EQ (parameterValue (*processor, "driveKnob"), -36.0f);
+    EXPECT_EQ (parameterValue (*processor, ID::hpKnob), 300.0f);
+    EXPECT_EQ (parameterValue (*processor, ID::driveKnob), -36.0f);
     EXPECT_EQ (currentPreset (*processor), "Crunch") << "the name stored in the file";
     EXPECT_EQ (box.getText(), "Renamed") << "until the next rebuild";
     box.refreshMenu();
@@ -296,28 +297,28 @@ TEST_F (PresetMenu, ChoosingAPresetRestoresItsValuesAndStoredName)
 
 TEST_F (PresetMenu, TheShownPresetReloadsWhenItsNameCarriesTheMark)
 {
-    savePreset ("Lead.rcp", { { "driveKnob", -6.0f } });
+    savePreset ("Lead.rcp", { { ID::driveKnob, -6.0f } });
     processor->apvts->state.setProperty ("Current_Selected_Preset", "Lead", nullptr);
     PresetBox box (*processor->presetManager);
     ASSERT_EQ (box.getText(), "Lead");
 
-    setParameter (*processor, "driveKnob", -20.0f);
+    setParameter (*processor, ID::driveKnob, -20.0f);
     runMessageLoop();
     ASSERT_TRUE (presetModified (*processor));
     box.refreshMenu();
     runMessageLoop (50);
     ASSERT_EQ (box.getText(), "Lead*");
-    EXPECT_EQ (parameterValue (*processor, "driveKnob"), -20.0f) << "the rebuild with a mark loads nothing";
+    EXPECT_EQ (parameterValue (*processor, ID::driveKnob), -20.0f) << "the rebuild with a mark loads nothing";
 
     choose (box, itemIdOf (box, "Lead"));
-    EXPECT_EQ (parameterValue (*processor, "driveKnob"), -6.0f);
+    EXPECT_EQ (parameterValue (*processor, ID::driveKnob), -6.0f);
     EXPECT_FALSE (presetModified (*processor));
 }
 
 TEST_F (PresetMenu, AVanishedPresetOpensTheDialogAndACancelChangesNothing)
 {
-    const auto gone = savePreset ("Gone.rcp", { { "driveKnob", -6.0f } });
-    const auto elsewhere = savePreset ("Kept/Elsewhere.rcp", { { "driveKnob", -9.0f } });
+    const auto gone = savePreset ("Gone.rcp", { { ID::driveKnob, -6.0f } });
+    const auto elsewhere = savePreset ("Kept/Elsewhere.rcp", { { ID::driveKnob, -9.0f } });
     PresetBox box (*processor->presetManager);
     ASSERT_TRUE (gone.deleteFile());
     const auto before = stateOf (*processor);
@@ -336,22 +337,22 @@ TEST_F (PresetMenu, AVanishedPresetOpensTheDialogAndACancelChangesNothing)
     choose (box, itemIdOf (box, "Default"));
     box.setSelectedId (itemIdOf (box, "Gone"), juce::sendNotificationSync);
     EXPECT_EQ (dialog.requests.size(), 2u);
-    EXPECT_EQ (parameterValue (*processor, "driveKnob"), -9.0f) << "the chosen file takes the vanished one's place";
+    EXPECT_EQ (parameterValue (*processor, ID::driveKnob), -9.0f) << "the chosen file takes the vanished one's place";
     EXPECT_EQ (currentPreset (*processor), "Elsewhere");
 }
 
 TEST_F (PresetMenu, LoadingKeepsAnEarlierLoadingFlag)
 {
-    savePreset ("Lead.rcp", { { "driveKnob", -6.0f } });
+    savePreset ("Lead.rcp", { { ID::driveKnob, -6.0f } });
     PresetBox box (*processor->presetManager);
     for (const bool earlier : { false, true })
     {
         box.isLoadingPreset = earlier;
         box.setSelectedId (0, juce::dontSendNotification);
         box.setSelectedId (itemIdOf (box, "Lead"), juce::sendNotificationSync);
-        EXPECT_EQ (parameterValue (*processor, "driveKnob"), -6.0f);
+        EXPECT_EQ (parameterValue (*processor, ID::driveKnob), -6.0f);
         EXPECT_EQ (box.isLoadingPreset, earlier);
-        setParameter (*processor, "driveKnob", -36.0f);
+        setParameter (*processor, ID::driveKnob, -36.0f);
         runMessageLoop();
     }
 }
@@ -361,19 +362,19 @@ TEST_F (PresetMenu, ALoadDoesNotMarkThePresetWhileTheStateIsCompleted)
     // A preset without some parameters: the load adds them and writes their values into the tree,
     // which the box hears while it loads.
     juce::ValueTree partial ("HLD-720", { { "Current_Selected_Preset", "Partial" }, { "Preset_Has_Been_Modified", false } },
-                             { juce::ValueTree ("PARAM", { { "id", "driveKnob" }, { "value", -8.0 } }) });
+                             { juce::ValueTree ("PARAM", { { "id", ID::driveKnob }, { "value", -8.0 } }) });
     juce::MemoryOutputStream bytes;
     partial.writeToStream (bytes);
     writePreset (presetFolder().getChildFile ("Partial.rcp"), bytes.getMemoryBlock());
-    setParameter (*processor, "hpKnob", 500.0f);
+    setParameter (*processor, ID::hpKnob, 500.0f);
     runMessageLoop();
 
     PresetBox box (*processor->presetManager);
     TreeProbe probe (processor->apvts->state);
     choose (box, itemIdOf (box, "Partial"));
     ASSERT_FALSE (probe.changesOf ("value").empty()) << "the load wrote values into the tree";
-    EXPECT_EQ (parameterValue (*processor, "driveKnob"), -8.0f);
-    EXPECT_EQ (parameterValue (*processor, "hpKnob"), 20.0f);
+    EXPECT_EQ (parameterValue (*processor, ID::driveKnob), -8.0f);
+    EXPECT_EQ (parameterValue (*processor, ID::hpKnob), 20.0f);
     EXPECT_FALSE (presetModified (*processor));
     runMessageLoop();
     EXPECT_FALSE (presetModified (*processor));
@@ -388,7 +389,7 @@ TEST_F (PresetMenu, HostilePresetFilesActAsTheHostsStateWouldOrNotAtAll)
     generator.fillBitsRandomly (random.getData(), random.getSize());
 
     juce::MemoryOutputStream otherProduct;
-    juce::ValueTree ("OTHER-PRODUCT", {}, { juce::ValueTree ("PARAM", { { "id", "hpKnob" }, { "value", 400.0 } }) })
+    juce::ValueTree ("OTHER-PRODUCT", {}, { juce::ValueTree ("PARAM", { { "id", ID::hpKnob }, { "value", 400.0 } }) })
         .writeToStream (otherProduct);
     juce::MemoryOutputStream hostileCounts;
     hostileCounts.writeString ("HLD-720");
@@ -410,7 +411,7 @@ TEST_F (PresetMenu, HostilePresetFilesActAsTheHostsStateWouldOrNotAtAll)
         GuipluginAudioProcessor twin;
         for (auto* p : { processor.get(), &twin })
         {
-            setParameter (*p, "driveKnob", -5.0f);
+            setParameter (*p, ID::driveKnob, -5.0f);
             p->apvts->state.setProperty ("Current_Selected_Preset", "Before", nullptr);
         }
         runMessageLoop(); // the change reaches both trees before the box listens
@@ -432,7 +433,7 @@ TEST_F (PresetMenu, AHugeFileIsNotRead)
     const auto huge = presetFolder().getChildFile ("Huge.rcp");
     huge.create();
     std::filesystem::resize_file (huge.getFullPathName().toStdString(), 3ull << 30); // sparse: no disk used
-    setParameter (*processor, "driveKnob", -5.0f);
+    setParameter (*processor, ID::driveKnob, -5.0f);
     const auto before = stateOf (*processor);
 
     PresetBox box (*processor->presetManager);
@@ -446,7 +447,7 @@ TEST_F (PresetMenu, AFifoChosenAsAPresetIsNotWaitedOn)
 {
     const auto fifo = presetFolder().getChildFile ("fifo.rcp");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    setParameter (*processor, "driveKnob", -5.0f);
+    setParameter (*processor, ID::driveKnob, -5.0f);
     const auto before = stateOf (*processor);
 
     // A load stuck on the FIFO is released by a writer, and the test fails rather than hangs.
@@ -476,7 +477,7 @@ TEST_F (PresetMenu, AFifoChosenAsAPresetIsNotWaitedOn)
 //==============================================================================
 TEST_F (PresetMenu, ParameterChangesMarkThePresetOnlyWhileTheBoxExists)
 {
-    setParameter (*processor, "hpKnob", 200.0f);
+    setParameter (*processor, ID::hpKnob, 200.0f);
     runMessageLoop();
     EXPECT_FALSE (presetModified (*processor)) << "no box: nothing marks";
 
@@ -485,7 +486,7 @@ TEST_F (PresetMenu, ParameterChangesMarkThePresetOnlyWhileTheBoxExists)
     processor->apvts->state.setProperty ("Preset_Has_Been_Modified", false, nullptr);
     EXPECT_FALSE (presetModified (*processor)) << "the preset properties themselves do not mark";
 
-    setParameter (*processor, "hpKnob", 300.0f);
+    setParameter (*processor, ID::hpKnob, 300.0f);
     runMessageLoop();
     EXPECT_TRUE (presetModified (*processor));
     EXPECT_EQ (box.getText(), "Default") << "the mark shows from the next rebuild";
@@ -514,7 +515,7 @@ TEST_F (PresetMenu, SavingThroughTheBoxReloadsTheSavedPresetOnce)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        setParameter (*processor, "driveKnob", -11.0f);
+        setParameter (*processor, ID::driveKnob, -11.0f);
         runMessageLoop();
         processor->apvts->state.setProperty ("Current_Selected_Preset", c.shownName, nullptr);
         processor->apvts->state.setProperty ("Preset_Has_Been_Modified", false, nullptr);
@@ -532,10 +533,10 @@ TEST_F (PresetMenu, SavingThroughTheBoxReloadsTheSavedPresetOnce)
         EXPECT_EQ (box.getText(), c.textAfter);
         EXPECT_EQ (box.presetManager.presetFilePaths.contains (target), target.isAChildOf (presetFolder()))
             << "listed only inside the preset folder";
-        EXPECT_EQ (parameterValue (*processor, "driveKnob"), c.loads == 1 && target == juce::File() ? -36.0f : -11.0f)
+        EXPECT_EQ (parameterValue (*processor, ID::driveKnob), c.loads == 1 && target == juce::File() ? -36.0f : -11.0f)
             << "a cancel with an unmodified preset reloads it from its file";
         processor->presetManager->presetFolder.getChildFile ("Lead.rcp").deleteFile();
-        setParameter (*processor, "driveKnob", -36.0f);
+        setParameter (*processor, ID::driveKnob, -36.0f);
         runMessageLoop();
     }
 }
@@ -576,12 +577,12 @@ TEST_F (PresetMenu, AStateTakenOnAHostThreadLeavesTheTreeAloneAndTheChangeIsMark
     runMessageLoop();
     PresetBox box (*processor->presetManager);
     TreeProbe probe (processor->apvts->state);
-    setParameter (*processor, "outtrimKnob", 4.0f); // not mirrored yet
+    setParameter (*processor, ID::outtrimKnob, 4.0f); // not mirrored yet
 
     juce::MemoryBlock state;
     std::thread ([&] { processor->getStateInformation (state); }).join();
 
-    EXPECT_EQ (treeOf (state).getChildWithProperty ("id", "outtrimKnob").getProperty ("value"), juce::var (4.0))
+    EXPECT_EQ (treeOf (state).getChildWithProperty ("id", ID::outtrimKnob).getProperty ("value"), juce::var (4.0))
         << "the state carries the current value";
     EXPECT_TRUE (probe.changes.empty()) << "taking the state changed the tree";
     EXPECT_FALSE (presetModified (*processor));

@@ -1,6 +1,7 @@
 // The preset store: the preset folder and "Default" preset made at construction, saving through the
 // save dialog, and what a save leaves in the state tree and on disk.
 
+#include "ParameterIDs.h"
 #include "PresetFileWriter.h"
 #include "PresetTestSupport.h"
 
@@ -22,7 +23,7 @@ protected:
 };
 
 const std::pair<const char*, float> someSettings[] = {
-    { "driveKnob", -7.5f }, { "hpKnob", 120.0f }, { "boostButton", 1.0f }, { "linkOnOfFButton", 0.0f },
+    { ID::driveKnob, -7.5f }, { ID::hpKnob, 120.0f }, { ID::boostButton, 1.0f }, { ID::linkOnOfFButton, 0.0f },
 };
 
 void applySettings (GuipluginAudioProcessor& p)
@@ -132,7 +133,7 @@ TEST_F (PresetManager, LaterInstancesKeepTheDefaultPresetAsTheUserSavedIt)
     EXPECT_TRUE (fileBytes (defaultPreset()) == userDefault);
     EXPECT_EQ (currentPreset (later), "Default");
     EXPECT_FALSE (presetModified (later));
-    EXPECT_EQ (parameterValue (later, "driveKnob"), -36.0f) << "construction loads no preset";
+    EXPECT_EQ (parameterValue (later, ID::driveKnob), -36.0f) << "construction loads no preset";
 }
 
 TEST_F (PresetManager, DefaultPresetThatIsAFolderIsLeftAlone)
@@ -271,7 +272,7 @@ TEST_F (PresetManager, PresetCarriesValuesNotYetMirroredAndStaysUnmodified)
     GuipluginAudioProcessor p;
     runMessageLoop();
     PresetBox box (*p.presetManager); // it marks the preset as modified when the values reach the tree
-    setParameter (p, "driveKnob", -3.0f); // no message loop runs before the save
+    setParameter (p, ID::driveKnob, -3.0f); // no message loop runs before the save
 
     const auto file = presetFolder().getChildFile ("Fresh.rcp");
     p.presetManager->savePresetInternal (&box, file);
@@ -284,7 +285,7 @@ TEST_F (PresetManager, PresetCarriesValuesNotYetMirroredAndStaysUnmodified)
     GuipluginAudioProcessor restored;
     const auto bytes = fileBytes (file);
     restored.setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
-    EXPECT_EQ (parameterValue (restored, "driveKnob"), -3.0f);
+    EXPECT_EQ (parameterValue (restored, ID::driveKnob), -3.0f);
 
     runMessageLoop();
     EXPECT_FALSE (presetModified (p)) << "the change was saved, so the preset is not modified";

@@ -5,6 +5,7 @@
 #include "HostedPlugin.h"
 #include "OfflineRender.h"
 #include "ParameterAccess.h"
+#include "ParameterIDs.h"
 #include "ShippedModels.h"
 #include "SignalLevels.h"
 
@@ -51,14 +52,14 @@ TEST (LinkedKnobs, RiffKeepsItsLevelInEveryModeAtEveryDrive)
         ASSERT_NE (hosted, nullptr) << error;
         auto& plugin = hosted->instance();
         ASSERT_TRUE (OfflineRender::prepare (plugin, sampleRate, blockSize, 1));
-        set (plugin, "boostButton", model.mode->boost ? 1.0 : 0.0);
-        set (plugin, "ultraButton", model.mode->ultra ? 1.0 : 0.0);
+        set (plugin, ID::boostButton, model.mode->boost ? 1.0 : 0.0);
+        set (plugin, ID::ultraButton, model.mode->ultra ? 1.0 : 0.0);
 
         levels.emplace_back();
         for (const auto& pair : pairs)
         {
-            set (plugin, "driveKnob", pair.drive);
-            set (plugin, "outputKnob", -pair.drive);
+            set (plugin, ID::driveKnob, pair.drive);
+            set (plugin, ID::outputKnob, -pair.drive);
             const auto result = OfflineRender::process (plugin, input, blockSize, prerollSamples);
             ASSERT_TRUE (SignalLevels::allFinite (result.output));
             const double level = SignalLevels::rmsDb (result.output) - inputRms;

@@ -8,6 +8,7 @@
 #include "HostedPlugin.h"
 #include "OfflineRender.h"
 #include "ParameterAccess.h"
+#include "ParameterIDs.h"
 #include "SignalLevels.h"
 
 #include <cmath>
@@ -94,16 +95,16 @@ int main (int argc, char** argv)
         }
         auto& plugin = hosted->instance();
         OfflineRender::prepare (plugin, sampleRate, blockSize, 1);
-        set (plugin, "boostButton", mode.boost);
-        set (plugin, "ultraButton", mode.ultra);
+        set (plugin, ID::boostButton, mode.boost);
+        set (plugin, ID::ultraButton, mode.ultra);
         level.emplace_back();
         gain12.emplace_back();
         thd12.emplace_back();
         thd6.emplace_back();
         for (double drive : drives)
         {
-            set (plugin, "driveKnob", drive);
-            set (plugin, "outputKnob", -drive);
+            set (plugin, ID::driveKnob, drive);
+            set (plugin, ID::outputKnob, -drive);
             const auto out = OfflineRender::process (plugin, riff, blockSize, 48000).output;
             level.back().push_back (SignalLevels::rmsDb (out) - SignalLevels::rmsDb (riff));
             const auto [fundamental, thd] = analyse (OfflineRender::process (plugin, sine (-12.0), blockSize, 48000).output);
