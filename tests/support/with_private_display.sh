@@ -5,7 +5,7 @@
 #   with_private_display.sh COMMAND [ARGS...]
 set -uo pipefail
 
-for program in Xvfb matchbox-window-manager import; do
+for program in Xvfb matchbox-window-manager import xprop; do
   command -v "$program" > /dev/null || { echo "FAIL: $program is missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
 
@@ -36,7 +36,11 @@ export DISPLAY
 
 matchbox-window-manager -use_titlebar no > "$work/matchbox.log" 2>&1 &
 matchbox_pid=$!
-sleep 1
+# The manager's check window on the root is its last step: a fixed wait was too short on a loaded machine.
+for _ in $(seq 200); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
 kill "$matchbox_pid" 2>/dev/null
 wait "$matchbox_pid" 2>/dev/null
 
