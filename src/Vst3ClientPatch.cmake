@@ -34,7 +34,7 @@ file(READ "${hld_wrapper_source}" hld_wrapper_text)
 hld_patch_text(hld_wrapper_text "#include \"\\.\\./utility/" "#include \"${hld_client_dir}/utility/" 5)
 hld_patch_text(hld_wrapper_text
   "(#include <juce_audio_processors/format_types/juce_VST3Common.h>\n)"
-  "\\1#include \"Vst3ChunkCheck.h\"\n" 1)
+  "\\1#include \"processor/Vst3ChunkCheck.h\"\n" 1)
 hld_patch_text(hld_wrapper_text
   "(    void setStateInformation \\(const void\\* data, int sizeAsInt\\)\n    {\n)"
   "\\1        if (! Vst3ChunkCheck::isSafeToRead (data, sizeAsInt))\n            return;\n\n" 1)

@@ -11,8 +11,8 @@
 // --benchmark_enable_random_interleaving=true and read the medians.
 
 #include "DenormalMode.h"
-#include "LstmKernels.h"
-#include "RT_LSTM.h"
+#include "model/LstmKernels.h"
+#include "model/RT_LSTM.h"
 
 #include <benchmark/benchmark.h>
 

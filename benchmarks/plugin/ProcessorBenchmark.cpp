@@ -3,9 +3,9 @@
 // changes, and the time of restoring the largest states the state check accepts.
 // Runs in a throw-away HOME: the processor stages its model files in the Documents folder.
 
-#include "GuipluginAudioProcessor.h"
-#include "ParameterIDs.h"
-#include "StateDataCheck.h"
+#include "processor/GuipluginAudioProcessor.h"
+#include "processor/ParameterIDs.h"
+#include "processor/StateDataCheck.h"
 #include "ThrowawayHome.h"
 #include "WideState.h"
 

@@ -1,4 +1,4 @@
-#include "CustomLookAndFeels.h"
+#include "editor/CustomLookAndFeels.h"
 
 #include "BinaryData.h"
 

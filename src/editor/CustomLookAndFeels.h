@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FilmStripKnobLookAndFeel.h"
+#include "editor/FilmStripKnobLookAndFeel.h"
 
 // The looks of the seven visible knobs, one class each (the knob it draws in the comment). Each only
 // names its strip and frame size; the drawing is FilmStripKnobLookAndFeel's.

@@ -1,4 +1,4 @@
-#include "DizozEveroveSimpleButton.h"
+#include "editor/DizozEveroveSimpleButton.h"
 
 DizozEveroveSimpleButton::DizozEveroveSimpleButton (const juce::String& buttonName) : juce::Button (buttonName)
 {

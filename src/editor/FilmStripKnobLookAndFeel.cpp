@@ -1,4 +1,4 @@
-#include "FilmStripKnobLookAndFeel.h"
+#include "editor/FilmStripKnobLookAndFeel.h"
 
 #include <cmath>
 

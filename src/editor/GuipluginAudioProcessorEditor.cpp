@@ -1,4 +1,4 @@
-#include "GuipluginAudioProcessorEditor.h"
+#include "editor/GuipluginAudioProcessorEditor.h"
 
 #include "BinaryData.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "CustomLookAndFeels.h"
-#include "DizozEveroveSimpleButton.h"
-#include "FilmStripComponent.h"
-#include "GuipluginAudioProcessor.h"
-#include "ParameterIDs.h"
-#include "PresetBox.h"
-#include "PresetLookAndFeel.h"
-#include "Retrotogglebutton.h"
+#include "editor/CustomLookAndFeels.h"
+#include "editor/DizozEveroveSimpleButton.h"
+#include "editor/FilmStripComponent.h"
+#include "processor/GuipluginAudioProcessor.h"
+#include "processor/ParameterIDs.h"
+#include "presets/PresetBox.h"
+#include "editor/PresetLookAndFeel.h"
+#include "editor/Retrotogglebutton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

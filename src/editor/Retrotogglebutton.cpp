@@ -1,4 +1,4 @@
-#include "Retrotogglebutton.h"
+#include "editor/Retrotogglebutton.h"
 
 Retrotogglebutton::Retrotogglebutton (const juce::String& buttonName) : juce::ToggleButton (buttonName)
 {

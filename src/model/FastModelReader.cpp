@@ -1,7 +1,7 @@
-#include "FastModelReader.h"
+#include "model/FastModelReader.h"
 
-#include "ModelDocumentLayout.h"
-#include "RT_LSTM.h"
+#include "model/ModelDocumentLayout.h"
+#include "model/RT_LSTM.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "LstmKernels.h"
+#include "model/LstmKernels.h"
 
 namespace lstm_kernels_portable { extern const LstmKernels kernels; }
 

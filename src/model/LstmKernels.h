@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LSTMNetwork.h"
+#include "model/LSTMNetwork.h"
 
 // The constants of the network's exponential, sigmoid and hyperbolic tangent. Each decimal converts to
 // exactly one float; a change of one bit changes every result the kernels give.

@@ -1,6 +1,6 @@
 // Eight-lane AVX2 build of the network step. Compiled with -mavx2 but without FMA, so no product and
 // sum are ever fused; chosen at run time only on CPUs that have AVX2.
-#include "LstmKernels.h"
+#include "model/LstmKernels.h"
 
 #include <immintrin.h>
 #include <cstring>
@@ -44,5 +44,5 @@ struct Vec
 
 constexpr const char* kernelName = "avx2";
 
-#include "LstmStep.inl"
+#include "model/LstmStep.inl"
 } // namespace lstm_kernels_avx2

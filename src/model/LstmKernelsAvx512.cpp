@@ -1,7 +1,7 @@
 // Sixteen-lane AVX-512F build of the network step, chosen at run time only on CPUs that have AVX-512F.
 // AVX-512F brings its own fused multiply-add, so -ffp-contract=off alone keeps products and sums apart
 // here; the tests hold this set to the same bits as the others.
-#include "LstmKernels.h"
+#include "model/LstmKernels.h"
 
 #include <immintrin.h>
 #include <cstring>
@@ -85,5 +85,5 @@ private:
 
 constexpr const char* kernelName = "avx512";
 
-#include "LstmStep.inl"
+#include "model/LstmStep.inl"
 } // namespace lstm_kernels_avx512

@@ -2,7 +2,7 @@
 // four lanes doing what the SSE instruction does to each lane, down to the bits of masks, NaNs and
 // out-of-range conversions, so this set gives the same results as the x86 sets. Compilers turn the loops
 // into NEON on arm64.
-#include "LstmKernels.h"
+#include "model/LstmKernels.h"
 
 #include <cmath>
 #include <cstdint>
@@ -130,5 +130,5 @@ private:
 
 constexpr const char* kernelName = "portable";
 
-#include "LstmStep.inl"
+#include "model/LstmStep.inl"
 } // namespace lstm_kernels_portable

@@ -1,5 +1,5 @@
 // Four-lane SSE2 build of the network step: the baseline every x86-64 CPU runs.
-#include "LstmKernels.h"
+#include "model/LstmKernels.h"
 
 #include <immintrin.h>
 #include <cstring>
@@ -46,5 +46,5 @@ struct Vec
 
 constexpr const char* kernelName = "sse";
 
-#include "LstmStep.inl"
+#include "model/LstmStep.inl"
 } // namespace lstm_kernels_sse

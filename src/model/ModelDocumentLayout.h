@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LSTMNetwork.h"
+#include "model/LSTMNetwork.h"
 
 #include <cstddef>
 

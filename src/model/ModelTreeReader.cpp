@@ -1,8 +1,8 @@
-#include "ModelTreeReader.h"
+#include "model/ModelTreeReader.h"
 
-#include "ModelDocumentLayout.h"
-#include "RT_LSTM.h"
-#include "transpose.h"
+#include "model/ModelDocumentLayout.h"
+#include "model/RT_LSTM.h"
+#include "model/transpose.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
-#include "RT_LSTM.h"
+#include "model/RT_LSTM.h"
 
-#include "FastModelReader.h"
-#include "LstmKernels.h"
-#include "ModelTreeReader.h"
-#include "readRegularFile.h"
+#include "model/FastModelReader.h"
+#include "model/LstmKernels.h"
+#include "model/ModelTreeReader.h"
+#include "model/readRegularFile.h"
 
 #include <algorithm>
 #include <string>

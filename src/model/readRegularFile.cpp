@@ -1,4 +1,4 @@
-#include "readRegularFile.h"
+#include "model/readRegularFile.h"
 
 #include <algorithm>
 #include <cerrno>

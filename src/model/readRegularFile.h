@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModelDocumentLayout.h"
+#include "model/ModelDocumentLayout.h"
 
 #include <cstddef>
 #include <string>

@@ -1,4 +1,4 @@
-#include "transpose.h"
+#include "model/transpose.h"
 
 #include <stdexcept>
 

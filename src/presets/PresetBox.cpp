@@ -1,6 +1,6 @@
-#include "PresetBox.h"
+#include "presets/PresetBox.h"
 
-#include "readRegularFile.h"
+#include "model/readRegularFile.h"
 
 namespace
 {

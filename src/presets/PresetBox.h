@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PresetFolderListing.h"
-#include "ProcessorPresetManager.h"
+#include "presets/PresetFolderListing.h"
+#include "presets/ProcessorPresetManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "PresetFileDialog.h"
+#include "presets/PresetFileDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "PresetFileWriter.h"
+#include "presets/PresetFileWriter.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "PresetFolderListing.h"
+#include "presets/PresetFolderListing.h"
 
-#include "PresetFileWriter.h"
+#include "presets/PresetFileWriter.h"
 
 #include <algorithm>
 #include <filesystem>

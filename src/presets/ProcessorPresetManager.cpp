@@ -1,6 +1,6 @@
-#include "ProcessorPresetManager.h"
+#include "presets/ProcessorPresetManager.h"
 
-#include "PresetFileWriter.h"
+#include "presets/PresetFileWriter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

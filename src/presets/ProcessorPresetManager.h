@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PresetFileDialog.h"
-#include "PresetFolderListing.h"
+#include "presets/PresetFileDialog.h"
+#include "presets/PresetFolderListing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,4 +1,4 @@
-#include "CountedFade.h"
+#include "processor/CountedFade.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "DecibelGain.h"
+#include "processor/DecibelGain.h"
 
 #include <array>
 #include <cmath>

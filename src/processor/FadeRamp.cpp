@@ -1,4 +1,4 @@
-#include "FadeRamp.h"
+#include "processor/FadeRamp.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "GainTargets.h"
+#include "processor/GainTargets.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

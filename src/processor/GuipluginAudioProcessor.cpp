@@ -1,10 +1,10 @@
-#include "GuipluginAudioProcessor.h"
+#include "processor/GuipluginAudioProcessor.h"
 
-#include "GuipluginAudioProcessorEditor.h"
-#include "ParameterIDs.h"
-#include "RestoredValueCheck.h"
-#include "StagedModelFiles.h"
-#include "StateDataCheck.h"
+#include "editor/GuipluginAudioProcessorEditor.h"
+#include "processor/ParameterIDs.h"
+#include "processor/RestoredValueCheck.h"
+#include "processor/StagedModelFiles.h"
+#include "processor/StateDataCheck.h"
 
 #include <array>
 #include <cmath>

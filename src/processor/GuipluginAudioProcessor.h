@@ -1,16 +1,16 @@
 #pragma once
 
-#include "CountedFade.h"
-#include "DecibelGain.h"
-#include "FadeRamp.h"
-#include "GainTargets.h"
-#include "LatencyDelay.h"
-#include "PathCrossfade.h"
-#include "PeakLevelDetector.h"
-#include "ProcessorPresetManager.h"
-#include "RT_LSTM.h"
-#include "StagedModelFiles.h"
-#include "ThreadSafeState.h"
+#include "processor/CountedFade.h"
+#include "processor/DecibelGain.h"
+#include "processor/FadeRamp.h"
+#include "processor/GainTargets.h"
+#include "processor/LatencyDelay.h"
+#include "processor/PathCrossfade.h"
+#include "processor/PeakLevelDetector.h"
+#include "presets/ProcessorPresetManager.h"
+#include "model/RT_LSTM.h"
+#include "processor/StagedModelFiles.h"
+#include "processor/ThreadSafeState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>

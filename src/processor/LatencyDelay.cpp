@@ -1,4 +1,4 @@
-#include "LatencyDelay.h"
+#include "processor/LatencyDelay.h"
 
 void LatencyDelay::setShape (int numChannels, int delaySamples)
 {

@@ -1,6 +1,6 @@
-#include "PathCrossfade.h"
+#include "processor/PathCrossfade.h"
 
-#include "FadeRamp.h"
+#include "processor/FadeRamp.h"
 
 void PathCrossfade::setLength (int samples)
 {

@@ -1,4 +1,4 @@
-#include "PeakLevelDetector.h"
+#include "processor/PeakLevelDetector.h"
 
 #include <cmath>
 

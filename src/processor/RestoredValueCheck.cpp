@@ -1,4 +1,4 @@
-#include "RestoredValueCheck.h"
+#include "processor/RestoredValueCheck.h"
 
 #include <cmath>
 

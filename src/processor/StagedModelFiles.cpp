@@ -1,4 +1,4 @@
-#include "StagedModelFiles.h"
+#include "processor/StagedModelFiles.h"
 
 #include "BinaryData.h"
 

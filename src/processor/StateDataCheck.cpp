@@ -1,4 +1,4 @@
-#include "StateDataCheck.h"
+#include "processor/StateDataCheck.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "ThreadSafeState.h"
+#include "processor/ThreadSafeState.h"
 
 #include <algorithm>
 

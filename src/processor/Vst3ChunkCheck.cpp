@@ -1,6 +1,6 @@
-#include "Vst3ChunkCheck.h"
+#include "processor/Vst3ChunkCheck.h"
 
-#include "StateDataCheck.h"
+#include "processor/StateDataCheck.h"
 
 #include <juce_core/juce_core.h>
 

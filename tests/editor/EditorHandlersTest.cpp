@@ -1,7 +1,7 @@
 // The control handlers: the toggles' flags and fade requests, the drive link, and the preset buttons
 // over real preset files in the test's Documents folder.
 #include "EditorTestSupport.h"
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 
 #include <cstdio>
 

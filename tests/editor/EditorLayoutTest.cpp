@@ -2,7 +2,7 @@
 // window, inside the window at every size it can take; what lies on top of what and so takes the clicks;
 // the background; and the knobs' parameter bindings.
 #include "EditorTestSupport.h"
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 
 using namespace editor_test;
 

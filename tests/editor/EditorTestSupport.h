@@ -5,7 +5,7 @@
 // which frame of a strip a drawing shows.
 
 #include "ArtworkList.h"
-#include "GuipluginAudioProcessorEditor.h"
+#include "editor/GuipluginAudioProcessorEditor.h"
 #include "PluginTestSupport.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // A host's own threads meet the window: the state taken and restored on a host thread, with parameters
 // moving, while the message thread opens and closes the editor and saves presets.
 #include "EditorTestSupport.h"
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 #include "PresetTestSupport.h"
 
 #include <thread>

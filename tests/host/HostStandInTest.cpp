@@ -4,7 +4,7 @@
 #include "HostedPlugin.h"
 #include "OfflineRender.h"
 #include "ParameterAccess.h"
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 #include "ParameterTable.h"
 #include "SignalLevels.h"
 

@@ -6,7 +6,7 @@
 #include "HostedPlugin.h"
 #include "OfflineRender.h"
 #include "ParameterAccess.h"
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "DenormalMode.h"
 #include "InstructionSets.h"
-#include "RT_LSTM.h"
+#include "model/RT_LSTM.h"
 #include "ScalarReference.h"
 
 #include <gtest/gtest.h>

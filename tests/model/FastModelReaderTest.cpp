@@ -3,11 +3,11 @@
 // reads it, and whatever it declines it must leave untouched. The table also says which documents it
 // takes, so that it cannot quietly decline everything.
 
-#include "FastModelReader.h"
+#include "model/FastModelReader.h"
 #include "ModeTable.h"
 #include "ModelDocuments.h"
-#include "ModelTreeReader.h"
-#include "RT_LSTM.h"
+#include "model/ModelTreeReader.h"
+#include "model/RT_LSTM.h"
 
 #include <gtest/gtest.h>
 

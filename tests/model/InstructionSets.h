@@ -3,7 +3,7 @@
 // The instruction sets the network is built for, so that tests can run each one directly. A set this CPU
 // or this build lacks (the x86 sets on arm64) makes its tests report themselves skipped, with the reason.
 
-#include "LstmKernels.h"
+#include "model/LstmKernels.h"
 
 #include <gtest/gtest.h>
 

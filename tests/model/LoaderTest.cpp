@@ -1,10 +1,10 @@
 // Reading model documents: which network a document fills, what goes where, and what happens to
 // documents that are wrong.
 
-#include "ModelDocumentLayout.h"
+#include "model/ModelDocumentLayout.h"
 #include "ModelDocuments.h"
-#include "RT_LSTM.h"
-#include "transpose.h"
+#include "model/RT_LSTM.h"
+#include "model/transpose.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 // or maths functions, so the inputs are the same bits on every CPU.
 
 #include "DenormalMode.h"
-#include "LstmKernels.h"
-#include "RT_LSTM.h"
+#include "model/LstmKernels.h"
+#include "model/RT_LSTM.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // in the fixture). A bound of 2e-6 leaves margin for that while catching any wrong weight, gate order,
 // bias or activation, each of which moves the output by 1e-3 or more.
 
-#include "RT_LSTM.h"
+#include "model/RT_LSTM.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -2,9 +2,9 @@
 // first block's fade, when models switch, oversampling, the meter, and model files lost after construction.
 
 #include "ChainReference.h"
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 #include "PluginTestSupport.h"
-#include "StagedModelFiles.h"
+#include "processor/StagedModelFiles.h"
 
 #include <cmath>
 #include <cstdio>

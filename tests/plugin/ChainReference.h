@@ -5,10 +5,10 @@
 // set whenever a moving filter knob takes its next step). The processor must give exactly the same
 // samples.
 
-#include "DecibelGain.h"
-#include "GainTargets.h"
-#include "PeakLevelDetector.h"
-#include "RT_LSTM.h"
+#include "processor/DecibelGain.h"
+#include "processor/GainTargets.h"
+#include "processor/PeakLevelDetector.h"
+#include "model/RT_LSTM.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
 // The counted fade on its own, on a buffer of ones so each sample shows the gain: the ramp down and the
 // clearing, the two ramps back, steps of one block or of 512 samples in longer blocks (carried across
 // blocks), a count stored during a fade, and the restart from silence.
-#include "CountedFade.h"
+#include "processor/CountedFade.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The chain's gain stage on its own: the rise from silence, ramps that run evenly in decibels, silence
 // at -100 dB, and two gains moved by opposite amounts whose product holds however their targets move.
-#include "DecibelGain.h"
+#include "processor/DecibelGain.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // back over two, a step being one block, or 512 samples in longer blocks (where a step may end inside a
 // block).
 
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 #include "PluginTestSupport.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // Low Pass range, and a stable chain where a host's rate is too low for a cut-off.
 
 #include "ChainReference.h"
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 #include "PluginTestSupport.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // The gain-target rules: the knobs alone set the four ramped gains (trim and drive together before the
 // filters), and each mode's level offsets around its network.
-#include "GainTargets.h"
+#include "processor/GainTargets.h"
 #include "ModeTable.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // running fade) comes out at the reported latency, bit for bit outside Ultra; the network path starts
 // there and not a sample earlier; Power gives the input back delayed, bit for bit.
 
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 #include "PluginTestSupport.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // model file's name, and a FIFO, folder or device in place of a staged file. The effect still loads its
 // models, nothing of the user's is touched, the audio thread never waits, and nothing of ours is left.
 
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 #include "PluginTestSupport.h"
 
 #include <chrono>

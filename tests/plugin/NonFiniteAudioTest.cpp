@@ -1,7 +1,7 @@
 // NaN and infinite samples from the host, and finite samples so large that the chain overflows: the
 // output stays finite and the effect keeps sounding afterwards.
 
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 #include "PluginTestSupport.h"
 
 #include <cmath>

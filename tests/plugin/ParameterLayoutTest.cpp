@@ -1,6 +1,6 @@
 // The 12 parameters: order, IDs, names, ranges, defaults, labels and snapping.
 
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 #include "ParameterTable.h"
 #include "PluginTestSupport.h"
 

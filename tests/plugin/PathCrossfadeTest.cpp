@@ -1,7 +1,7 @@
 // The model-path crossfade on its own, mixing ones (current) with zeros (outgoing) so each sample shows
 // the curve: its ends, its continuity across blocks, the same stretch for every signal of a block, and
 // the oversampled rate following the base-rate curve.
-#include "PathCrossfade.h"
+#include "processor/PathCrossfade.h"
 
 #include <gtest/gtest.h>
 

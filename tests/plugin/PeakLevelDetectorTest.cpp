@@ -1,7 +1,7 @@
 // The meter's detector on its own, held to its rule rather than to the reference chain (which runs this
 // same class): an instant attack, a release by e^(-1 / (0.8 s x fs)) per step, and a fresh start at
 // every preparation.
-#include "PeakLevelDetector.h"
+#include "processor/PeakLevelDetector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Saving and restoring the state tree, and refusing state data that the tree reader cannot survive.
 
 #include "ExpectedJuceAssertions.h"
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 #include "ParameterTable.h"
 #include "PluginTestSupport.h"
-#include "StateDataCheck.h"
+#include "processor/StateDataCheck.h"
 #include "WideState.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // Shared pieces of the processor tests (JUCE itself is set up by the shared test environment): the
 // test's own Documents folder, parameter setting by ID, block running and standard-error capture.
 
-#include "GuipluginAudioProcessor.h"
-#include "StagedModelFiles.h"
+#include "processor/GuipluginAudioProcessor.h"
+#include "processor/StagedModelFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>

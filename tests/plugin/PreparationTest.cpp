@@ -2,7 +2,7 @@
 // processor's own preparation for a longer block): no burst reaches the output. The networks restart
 // from their rest state and the output comes back from silence over 8 ms.
 
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 #include "PluginTestSupport.h"
 
 #include <cmath>

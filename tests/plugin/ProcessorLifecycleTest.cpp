@@ -3,7 +3,7 @@
 
 #include "ModeTable.h"
 #include "PluginTestSupport.h"
-#include "StagedModelFiles.h"
+#include "processor/StagedModelFiles.h"
 
 using namespace plugin_test;
 

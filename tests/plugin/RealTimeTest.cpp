@@ -3,7 +3,7 @@
 // parameters between blocks is allowed to allocate (that is the host's or editor's thread in real use)
 // and is not counted.
 
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 #include "PluginTestSupport.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // modified mark, and a state tree replaced or taken by the host while the box exists.
 
 #include "ExpectedJuceAssertions.h"
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 #include "PresetTestSupport.h"
 
 #include <atomic>

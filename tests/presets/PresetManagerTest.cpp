@@ -1,8 +1,8 @@
 // The preset store: the preset folder and "Default" preset made at construction, saving through the
 // save dialog, and what a save leaves in the state tree and on disk.
 
-#include "ParameterIDs.h"
-#include "PresetFileWriter.h"
+#include "processor/ParameterIDs.h"
+#include "presets/PresetFileWriter.h"
 #include "PresetTestSupport.h"
 
 #include <cerrno>

@@ -4,8 +4,8 @@
 // own Documents folder, file helpers and a listener that records what the state tree tells it.
 
 #include "../plugin/PluginTestSupport.h"
-#include "PresetBox.h"
-#include "PresetFileDialog.h"
+#include "presets/PresetBox.h"
+#include "presets/PresetFileDialog.h"
 
 #include <deque>
 #include <fstream>

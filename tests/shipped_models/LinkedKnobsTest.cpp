@@ -5,7 +5,7 @@
 #include "HostedPlugin.h"
 #include "OfflineRender.h"
 #include "ParameterAccess.h"
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 #include "ShippedModels.h"
 #include "SignalLevels.h"
 

@@ -4,7 +4,7 @@
 // that grows with Drive, Boost harder than normal, each Ultra network voiced like its sibling, and even
 // harmonics like its circuit's.
 
-#include "RT_LSTM.h"
+#include "model/RT_LSTM.h"
 #include "ShippedModels.h"
 #include "VoicedCircuit.h"
 

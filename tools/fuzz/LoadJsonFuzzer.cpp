@@ -1,9 +1,9 @@
 // libFuzzer target for the model loader: whatever the bytes of a model document, load_json either
 // returns or throws one of the JSON library's exceptions, and never reads outside an array. And whatever
 // the fast reader takes, the library's reading gives the same networks without an exception.
-#include "FastModelReader.h"
-#include "ModelTreeReader.h"
-#include "RT_LSTM.h"
+#include "model/FastModelReader.h"
+#include "model/ModelTreeReader.h"
+#include "model/RT_LSTM.h"
 #include "ThrowawayHome.h"
 
 #include <nlohmann/json.hpp>

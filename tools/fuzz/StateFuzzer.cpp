@@ -7,9 +7,9 @@
 // An input whose first byte is odd is taken as edits to a real saved state rather than as the state
 // itself: each three bytes name a position (two bytes) and the byte to put there. Such states stay
 // readable, so their stored values (doubles, texts, types) are what gets mutated.
-#include "GuipluginAudioProcessor.h"
+#include "processor/GuipluginAudioProcessor.h"
 #include "ThrowawayHome.h"
-#include "Vst3ChunkCheck.h"
+#include "processor/Vst3ChunkCheck.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,5 +1,5 @@
 // The avx2 build of the step, compiled here with its own flags, swept by SweepRange.h.
-#include "LstmKernelsAvx2.cpp"
+#include "model/LstmKernelsAvx2.cpp"
 #include "SweepRange.h"
 
 SweepResult sweepAvx2 (uint64_t begin, uint64_t end, bool flush)

@@ -1,5 +1,5 @@
 // The avx512 build of the step, compiled here with its own flags, swept by SweepRange.h.
-#include "LstmKernelsAvx512.cpp"
+#include "model/LstmKernelsAvx512.cpp"
 #include "SweepRange.h"
 
 SweepResult sweepAvx512 (uint64_t begin, uint64_t end, bool flush)

@@ -1,5 +1,5 @@
 // The portable build of the step, compiled here, swept by SweepRange.h.
-#include "LstmKernelsPortable.cpp"
+#include "model/LstmKernelsPortable.cpp"
 #include "SweepRange.h"
 
 SweepResult sweepPortable (uint64_t begin, uint64_t end, bool flush)

@@ -1,5 +1,5 @@
 // The sse build of the step, compiled here with its own flags, swept by SweepRange.h.
-#include "LstmKernelsSse.cpp"
+#include "model/LstmKernelsSse.cpp"
 #include "SweepRange.h"
 
 SweepResult sweepSse (uint64_t begin, uint64_t end, bool flush)

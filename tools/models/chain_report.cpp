@@ -8,7 +8,7 @@
 #include "HostedPlugin.h"
 #include "OfflineRender.h"
 #include "ParameterAccess.h"
-#include "ParameterIDs.h"
+#include "processor/ParameterIDs.h"
 #include "SignalLevels.h"
 
 #include <cmath>

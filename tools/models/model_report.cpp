@@ -5,8 +5,8 @@
 //
 //   hld_model_report <models dir> <pairs dir>
 
-#include "GainTargets.h"
-#include "RT_LSTM.h"
+#include "processor/GainTargets.h"
+#include "model/RT_LSTM.h"
 
 #include <array>
 #include <cmath>

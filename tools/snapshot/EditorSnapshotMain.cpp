@@ -7,8 +7,8 @@
 //
 // It runs in a temporary home folder of its own (the processor stages its models and presets under the
 // Documents folder, the editor writes its settings file), removed when it ends.
-#include "GuipluginAudioProcessor.h"
-#include "GuipluginAudioProcessorEditor.h"
+#include "processor/GuipluginAudioProcessor.h"
+#include "editor/GuipluginAudioProcessorEditor.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -10,7 +10,7 @@
  #include "HostedPlugin.h"
  #include "OfflineRender.h"
 #else
- #include "GuipluginAudioProcessor.h"
+ #include "processor/GuipluginAudioProcessor.h"
 #endif
 
 #include "ThrowawayHome.h"
